@@ -15,7 +15,7 @@ void SetField(char (&field)[N], std::string_view text) {
     std::memcpy(field, text.data(), std::min(N, text.size()));
 }
 
-struct DeviceSpec {
+struct DeviceFields {
     std::string_view key = "key";
     std::string_view product = "Product";
     std::string_view speed = "H1-2M";
@@ -24,7 +24,7 @@ struct DeviceSpec {
     uint16_t interfaceClass = 0x08;
 };
 
-inline UsbDeviceRecord MakeDevice(const DeviceSpec& s) {
+inline UsbDeviceRecord MakeDevice(const DeviceFields& s) {
     UsbDeviceRecord r{};
     SetField(r.keyText, s.key);
     SetField(r.productName, s.product);
