@@ -2,6 +2,7 @@
 
 #include "base/Format.h"
 #include "core/net/NetworkApi.h"
+#include "core/settings/AppSettings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -102,6 +103,12 @@ void CWlanClient::SaveInterfaceSettings(const GUID& iface, uint32_t& backgroundS
     if (returned) backgroundScan = value;
     if (QueryValue(iface, wlan_intf_opcode_media_streaming_mode, value, returned) != ERROR_SUCCESS) return;
     if (returned) mediaStreaming = value;
+}
+
+void CWlanClient::RestoreInterfaceSettings(const GUID& iface, uint32_t backgroundScan, uint32_t mediaStreaming) {
+    const AppSettings& settings = AppSettings::GetInstance();
+    RestoreInterfaceSettings(iface, backgroundScan, mediaStreaming, settings.isBGScanOffDisable != 0,
+                             settings.isMStreamingOnDisable != 0);
 }
 
 void CWlanClient::RestoreInterfaceSettings(const GUID& iface, uint32_t backgroundScan, uint32_t mediaStreaming,

@@ -1,5 +1,7 @@
 #include "core/wifi/WlanClient.h"
 
+#include "core/settings/AppSettings.h"
+
 #include "tests/core/wifi/FakeNetworkApi.h"
 #include "tests/core/wifi/FakeWlanApi.h"
 
@@ -199,6 +201,24 @@ TEST(SystemWlanApi, UnknownInterfaceIsNeverWritten) {
     EXPECT_NE(client.ConnectProfile(nowhere, L"home", ssid, dot11_BSS_type_infrastructure), 0u);
     EXPECT_NE(client.Disconnect(nowhere), 0u);
     client.Close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WlanClientTest, RestoreReadsTheSwitchesFromTheSettings) {
+    ASSERT_TRUE(client.Open());
+    wlan.Add(kWifiGuid);
+    AppSettings& settings = AppSettings::GetInstance();
+    settings.isBGScanOffDisable = 1;
+    settings.isMStreamingOnDisable = 1;
+    client.RestoreInterfaceSettings(kWifiGuid, 0, 1);
+    EXPECT_TRUE(wlan.writes.empty());
+    settings.isBGScanOffDisable = 0;
+    settings.isMStreamingOnDisable = 0;
+    client.RestoreInterfaceSettings(kWifiGuid, 0, 1);
+    EXPECT_EQ(wlan.writes, (std::vector<std::wstring>{L"set 2 0", L"set 3 1"}));
 }
 
 }  // namespace
