@@ -1,0 +1,171 @@
+// The worker's device operations: search, check, connect, disconnect, poll and the
+// unit Wi-Fi query. Each copies what it needs out of the model (WorkerModel), calls the
+// library with the copies, and merges the answers back.
+#include "core/worker/CommandThread.h"
+
+#include "base/DebugOut.h"
+#include "core/worker/BroadcastList.h"
+#include "core/worker/UnitWlanText.h"
+
+#include <mmsystem.h>
+
+namespace {
+
+constexpr uint16_t kMassStorageClass = 8;
+constexpr UINT kMaxTimerPeriod = 999;
+
+bool IsMassStorage(const CUsbDevice& device) { return device.record.interfaceClass == kMassStorageClass; }
+
+}  // namespace
+
+void CCommandThread::PrintDevices(const std::vector<uint32_t>& deviceIds) {
+    for (size_t i = 0; i < deviceIds.size(); ++i) {
+        base::DebugPrint(L"Device#%d %08lXh\n", static_cast<int>(i), deviceIds[i]);
+    }
+}
+
+void CCommandThread::RefreshStatuses(std::vector<RowCopy>& rows, std::vector<int>& statuses) {
+    rows = model_.CopyRows(false);
+    statuses.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        statuses[i] = kovrel_.GetDeviceStatus(CDeviceServer(rows[i].unit), rows[i].device);
+    }
+    model_.StoreStatuses(rows, statuses);
+}
+
+void CCommandThread::SearchServers() {
+    // Sweep first: a unit that stops answering stays listed until the next search.
+    model_.SweepUnits();
+    base::DebugOut(L"Search Start0\n");
+    const std::vector<DWORD> broadcasts = ReadBroadcastList();
+    std::vector<ServerRecord> units;
+    if (kovrel_.SearchServers(broadcasts, units)) {
+        std::vector<UsbDeviceRecord> records;
+        std::vector<uint32_t> deviceIds;
+        for (size_t i = 0; i < units.size(); ++i) {
+            uint32_t unitId = 0;
+            if (!model_.MergeUnit(units[i], unitId)) continue;
+            base::DebugPrint(L"Server#%d %08lXh\n", static_cast<int>(i), unitId);
+            // A unit whose device list cannot be read keeps its devices.
+            if (!kovrel_.GetDeviceList(CDeviceServer(units[i]), records)) continue;
+            if (model_.MergeDevices(units[i], records, deviceIds)) PrintDevices(deviceIds);
+        }
+    }
+    std::vector<RowCopy> rows;
+    std::vector<int> statuses;
+    RefreshStatuses(rows, statuses);
+    FirstSearchDone.store(1);
+}
+
+int CCommandThread::CheckDevices() {
+    base::DebugOut(L"Search Start1\n");
+    int count = 0;
+    ServerRecord first{};
+    if (model_.FirstUnit(first)) {
+        std::vector<UsbDeviceRecord> records;
+        if (kovrel_.GetDeviceList(CDeviceServer(first), records)) {
+            count = static_cast<int>(records.size());
+            std::vector<uint32_t> deviceIds;
+            if (model_.MergeDevices(first, records, deviceIds)) PrintDevices(deviceIds);
+        } else {
+            model_.SweepUnits();
+        }
+    }
+    std::vector<RowCopy> rows;
+    std::vector<int> statuses;
+    RefreshStatuses(rows, statuses);
+    bool changed = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = rows[i].row;
+        if (row >= kLastStatusRows) continue;
+        if (statuses[i] != LastStatus[row]) changed = true;
+        LastStatus[row] = statuses[i];
+    }
+    return changed ? static_cast<int>(static_cast<uint32_t>(count) | 0x80000000u) : count;
+}
+
+void CCommandThread::ConnectDevice(int row, const DeviceIdentity* expected) {
+    ThreadPhase.store(PHASE_CONNECTING);
+    RowCopy copy;
+    if (!model_.CopyRow(row, expected, copy)) return;
+    const bool massStorage = IsMassStorage(copy.device);
+    // Reset before the library call that makes Windows report the device, so that
+    // an arrival reported meanwhile counts and an old one does not.
+    if (massStorage) OsDetectEvent.Reset();
+    // A failure leaves the interfaces connected before it connected, and the row unmarked.
+    if (!kovrel_.ConnectDevice(CDeviceServer(copy.unit), copy.device)) return;
+    if (copy.device.IsDac()) BeginDacTimer();
+    if (massStorage) WaitForWindows(PHASE_WAIT_ARRIVAL);
+    model_.SetRowConnected(row, copy.Identity(), true);
+}
+
+void CCommandThread::DisconnectDevice(int row, bool noWait, const DeviceIdentity* expected) {
+    ThreadPhase.store(PHASE_DISCONNECTING);
+    RowCopy copy;
+    if (!model_.CopyRow(row, expected, copy)) return;
+    const bool wait = IsMassStorage(copy.device) && !noWait;
+    if (wait) OsDetectEvent.Reset();
+    if (!kovrel_.DisconnectDevice(CDeviceServer(copy.unit), copy.device)) return;
+    if (copy.device.IsDac()) EndDacTimer();
+    if (wait) WaitForWindows(PHASE_WAIT_REMOVAL);
+    model_.SetRowConnected(row, copy.Identity(), false);
+}
+
+void CCommandThread::WaitForWindows(int phase) {
+    ThreadPhase.store(phase);
+    // The exit sets StopRequest before OsDetectEvent; once it is seen, a set event may
+    // already have been taken back by the reset before the library call.
+    if (StopRequest.load() != 0) return;
+    OsDetectEvent.Wait();
+}
+
+void CCommandThread::BeginDacTimer() {
+    // One period in force at a time, so that one timeEndPeriod balances it.
+    if (TimerPeriod != 0) return;
+    for (UINT period = 1; period <= kMaxTimerPeriod; ++period) {
+        if (::timeBeginPeriod(period) == TIMERR_NOERROR) {
+            TimerPeriod = period;
+            base::DebugPrint(L"timePrecison=%d\n", static_cast<int>(period));
+            return;
+        }
+    }
+}
+
+void CCommandThread::EndDacTimer() {
+    if (TimerPeriod == 0) return;
+    ::timeEndPeriod(TimerPeriod);
+    TimerPeriod = 0;
+}
+
+bool CCommandThread::PollConnectedDevices(HWND notify, bool changed) {
+    const std::vector<RowCopy> rows = model_.CopyRows(true);
+    int losses = 0;
+    int lostRow = -1;
+    for (const RowCopy& copy : rows) {
+        const int status = kovrel_.GetDeviceStatus(CDeviceServer(copy.unit), copy.device);
+        if (status == STATUS_ABLE_TO_CONNECT) {
+            // Only the marks go: the adapter's Wi-Fi tuning and a timer period stay.
+            model_.MarkLost(copy.row, copy.Identity());
+            lostRow = losses == 0 ? copy.row : -1;
+            ++losses;
+        } else if (status != STATUS_YOU_ARE_USING) {
+            Post(notify, WM_DEVICE_LOST, static_cast<WPARAM>(copy.row), 0);
+        }
+    }
+    if (losses == 0) return changed;
+    Post(notify, WM_DEVICE_LOST, static_cast<WPARAM>(lostRow), -1);
+    return true;
+}
+
+void CCommandThread::QueryUnitWlanInfo(int row) {
+    RowCopy copy;
+    if (!model_.CopyRow(row, nullptr, copy)) return;
+    std::string text;
+    if (!kovrel_.GetUnitWlanInfo(CDeviceServer(copy.unit), text)) return;
+    UnitWlanValues values;
+    if (!ParseUnitWlanText(text, values)) return;
+    UnitApMode.store(values.apMode);
+    UnitMainChannel.store(values.mainChannel);
+    UnitSubChannel.store(values.subChannel);
+    UnitRssi.store(values.rssi);
+}

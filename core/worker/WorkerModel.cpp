@@ -1,0 +1,164 @@
+#include "core/worker/WorkerModel.h"
+
+#include "core/adapters/AdapterList.h"
+
+#include <mutex>
+
+namespace {
+
+using ListLock = std::lock_guard<std::recursive_mutex>;
+
+bool Shows(const CDeviceServer& unit, const CUsbDevice& device, const DeviceIdentity& expected) {
+    return CDeviceServer::IsSameUnit(unit.record, expected.unit) &&
+           CUsbDevice::IsSameRecord(device.record, expected.device);
+}
+
+uint32_t ElementId(const void* element) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element)); }
+
+// Calls visit(row, adapter, unit, device, placeholder) for every row in order, until it
+// returns false. The list's lock must be held.
+template <class Visit>
+void ForEachRow(CAdapterList& list, Visit&& visit) {
+    int row = 0;
+    for (CLanAdapter& adapter : list.adapters) {
+        for (CDeviceServer& unit : adapter.servers) {
+            if (unit.devices.empty()) {
+                if (!visit(row++, adapter, unit, list.placeholderDevice, true)) return;
+                continue;
+            }
+            for (CUsbDevice& device : unit.devices) {
+                if (!visit(row++, adapter, unit, device, false)) return;
+            }
+        }
+    }
+}
+
+CDeviceServer* FindUnit(CAdapterList& list, const ServerRecord& record) {
+    for (CLanAdapter& adapter : list.adapters) {
+        for (CDeviceServer& unit : adapter.servers) {
+            if (CDeviceServer::IsSameUnit(unit.record, record)) return &unit;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int WorkerModel::RowCount() const {
+    CAdapterList& list = CAdapterList::GetInstance();
+    ListLock hold(list.Lock());
+    return list.GetRowCount();
+}
+
+bool WorkerModel::CopyRow(int row, const DeviceIdentity* expected, RowCopy& out) const {
+    CAdapterList& list = CAdapterList::GetInstance();
+    ListLock hold(list.Lock());
+    CAdapterList::RowInfo info;
+    if (!list.GetRow(row, info)) return false;
+    if (expected && !Shows(*info.unit, *info.device, *expected)) return false;
+    out.row = row;
+    out.unit = info.unit->record;
+    out.device = *info.device;
+    out.placeholder = info.device == &list.placeholderDevice;
+    return true;
+}
+
+std::vector<RowCopy> WorkerModel::CopyRows(bool connectedOnly) const {
+    std::vector<RowCopy> rows;
+    CAdapterList& list = CAdapterList::GetInstance();
+    ListLock hold(list.Lock());
+    ForEachRow(list, [&](int row, CLanAdapter&, CDeviceServer& unit, CUsbDevice& device, bool placeholder) {
+        if (connectedOnly && !device.connected) return true;
+        RowCopy& copy = rows.emplace_back();
+        copy.row = row;
+        copy.unit = unit.record;
+        // The record and the marks only: the library reads the record, and a chain copy
+        // would allocate for every row of every cycle.
+        copy.device.record = device.record;
+        copy.device.status = device.status;
+        copy.device.connected = device.connected;
+        copy.placeholder = placeholder;
+        return true;
+    });
+    return rows;
+}
+
+void WorkerModel::StoreStatuses(std::span<const RowCopy> rows, std::span<const int> statuses) {
+    CAdapterList& list = CAdapterList::GetInstance();
+    ListLock hold(list.Lock());
+    size_t next = 0;
+    // Both run in row order, so one walk pairs them.
+    ForEachRow(list, [&](int row, CLanAdapter&, CDeviceServer& unit, CUsbDevice& device, bool) {
+        while (next < rows.size() && rows[next].row < row) ++next;
+        if (next == rows.size()) return false;
+        if (rows[next].row == row && Shows(unit, device, rows[next].Identity())) device.status = statuses[next];
+        return true;
+    });
+}
+
+void WorkerModel::SetRowConnected(int row, const DeviceIdentity& expected, bool connected) {
+    CAdapterList& list = CAdapterList::GetInstance();
+    int target = -1;
+    {
+        ListLock hold(list.Lock());
+        // The row the device had when it was copied out, else wherever it moved meanwhile.
+        int moved = -1;
+        ForEachRow(list, [&](int r, CLanAdapter&, CDeviceServer& unit, CUsbDevice& device, bool placeholder) {
+            if (placeholder || !Shows(unit, device, expected)) return true;
+            if (r == row) {
+                target = r;
+                return false;
+            }
+            if (moved < 0) moved = r;
+            return true;
+        });
+        if (target < 0) target = moved;
+    }
+    if (target >= 0) list.SetRowConnected(connected, target);
+}
+
+void WorkerModel::MarkLost(int row, const DeviceIdentity& expected) {
+    CAdapterList& list = CAdapterList::GetInstance();
+    ListLock hold(list.Lock());
+    CAdapterList::RowInfo info;
+    if (list.GetRow(row, info) && info.device != &list.placeholderDevice && Shows(*info.unit, *info.device, expected)) {
+        info.device->SetConnected(0);
+    }
+}
+
+void WorkerModel::SweepUnits() {
+    CAdapterList& list = CAdapterList::GetInstance();
+    ListLock hold(list.Lock());
+    list.UpdateServer(nullptr);
+}
+
+bool WorkerModel::MergeUnit(const ServerRecord& record, uint32_t& elementId) {
+    CAdapterList& list = CAdapterList::GetInstance();
+    ListLock hold(list.Lock());
+    CDeviceServer* unit = list.UpdateServer(&record);
+    if (!unit) return false;
+    elementId = ElementId(unit);
+    return true;
+}
+
+bool WorkerModel::MergeDevices(const ServerRecord& record, std::span<const UsbDeviceRecord> records,
+                               std::vector<uint32_t>& deviceIds) {
+    deviceIds.clear();
+    CAdapterList& list = CAdapterList::GetInstance();
+    ListLock hold(list.Lock());
+    CDeviceServer* unit = FindUnit(list, record);
+    if (!unit) return false;
+    for (const UsbDeviceRecord& device : records) unit->UpdateUsbDevice(&device);
+    unit->UpdateUsbDevice(nullptr);
+    for (const CUsbDevice& device : unit->devices) deviceIds.push_back(ElementId(&device));
+    return true;
+}
+
+bool WorkerModel::FirstUnit(ServerRecord& out) const {
+    CAdapterList& list = CAdapterList::GetInstance();
+    ListLock hold(list.Lock());
+    const CDeviceServer* unit = list.GetServer(0);
+    if (!unit) return false;
+    out = unit->record;
+    return true;
+}

@@ -1,0 +1,77 @@
+// The worker's only way into the adapter list.
+//
+// Every function takes the list's short lock, copies out or merges, and lets go before
+// it returns: none of them calls the Kovrel library, waits, shows a message box or
+// sends a message, and no element pointer leaves them. The worker hands the library the
+// copies made here, laid out as the elements are (the record bytes first).
+//
+// Between two of these calls the list may change (the user interface sweeps units for
+// its easy-connection commands), so a row copied out is checked again, by the identity
+// of its unit and device, before anything is written back to it.
+#pragma once
+
+#include "core/device/DeviceRecords.h"
+#include "core/device/DeviceServer.h"
+#include "core/device/UsbDevice.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The unit and device a row showed when it was chosen.
+struct DeviceIdentity {
+    ServerRecord unit;
+    UsbDeviceRecord device;
+};
+
+// A row copied out of the list.
+struct RowCopy {
+    int row = 0;
+    ServerRecord unit{};
+    // The row's device; with its interface chain only when asked for.
+    CUsbDevice device;
+    // The unit has no devices and the row shows the list's placeholder device.
+    bool placeholder = false;
+
+    DeviceIdentity Identity() const { return {unit, device.record}; }
+};
+
+class WorkerModel {
+public:
+    int RowCount() const;
+
+    // The row's unit and device with its whole chain. False when the row does not map,
+    // or when `expected` is given and the row no longer shows that unit and device.
+    bool CopyRow(int row, const DeviceIdentity* expected, RowCopy& out) const;
+
+    // Every row in order, devices without their chains; `connectedOnly` keeps only rows
+    // whose device is marked connected.
+    std::vector<RowCopy> CopyRows(bool connectedOnly) const;
+
+    // Stores statuses[i] in the device of rows[i] when that row still shows the same
+    // unit and device.
+    void StoreStatuses(std::span<const RowCopy> rows, std::span<const int> statuses);
+
+    // Marks or unmarks the row's device connected (with the adapter's Wi-Fi tuning) when
+    // the row still shows `expected`.
+    void SetRowConnected(int row, const DeviceIdentity& expected, bool connected);
+
+    // Clears `connected` on the row's device and its chain, nothing else, when the row
+    // still shows `expected`.
+    void MarkLost(int row, const DeviceIdentity& expected);
+
+    // The unit sweep on every adapter.
+    void SweepUnits();
+
+    // Routes a unit record to the adapter that reaches it and merges it there. False when
+    // no adapter reaches it. `elementId` identifies the merged element (debug output).
+    bool MergeUnit(const ServerRecord& record, uint32_t& elementId);
+
+    // The device merge and sweep of the unit `unit`, if it is still listed; `deviceIds`
+    // gets a value identifying each of its devices afterwards (debug output).
+    bool MergeDevices(const ServerRecord& unit, std::span<const UsbDeviceRecord> records,
+                      std::vector<uint32_t>& deviceIds);
+
+    // The first unit counted over all adapters in order.
+    bool FirstUnit(ServerRecord& out) const;
+};
