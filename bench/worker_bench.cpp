@@ -190,6 +190,7 @@ int main() {
     // The debugger output of the search ("Server#", "Device#") is part of our own time.
     {
         CCommandThread worker(options);
+        CWlanClient::GetInstance().QueryCurrentCondition(FALSE);  // the PC's adapter
         worker.SearchServers();  // reads the world once
         FillModel(kovrel);
         // Every row connected, so the poll asks for all of them.
@@ -201,12 +202,9 @@ int main() {
             FillModel(kovrel);
             full.push_back(TimeCycle(worker));
         }
-        for (int i = 0; i < kSamples; ++i) delivered.push_back(TimeCycle(worker));
         std::fputs("worker cycle (adapter re-read, poll, search, merges, status of every row), median of 31:\n",
                    stdout);
         Report("64 units x 8 devices in the model, all connected", full);
-        Report("as searches leave it (8 units x 8 devices)", delivered);
-
         // The same without the debugger output, to show what it costs.
         base::SetDebugSink([](std::wstring_view) {});
         std::vector<Sample> quiet;
@@ -216,6 +214,16 @@ int main() {
         }
         base::SetDebugSink(nullptr);
         Report("64 x 8, debugger output discarded", quiet);
+        for (int i = 0; i < kSamples; ++i) delivered.push_back(TimeCycle(worker));
+        Report("as searches leave it (8 units x 8 devices)", delivered);
+
+        // What one line to the debugger output costs here.
+        const LARGE_INTEGER start = Now();
+        for (int i = 0; i < 100; ++i) base::DebugPrint(L"Device#%d %08lXh\n", i, 0x1234u);
+        std::fputs(base::Format("one debugger output line: %lld us\n",
+                                static_cast<long long>(Ms(Now().QuadPart - start.QuadPart) * 10.0))
+                       .c_str(),
+                   stdout);
     }
 
     // A running worker with nothing to do but its cycle: 8 units, 8 devices connected.
