@@ -31,6 +31,40 @@ CLanAdapter NewElement(const CLanAdapter& scanned) {
     return element;
 }
 
+// Carries out a tuning that CLanAdapter::SetDeviceConnected decided, through the
+// process's Wi-Fi client, without the list's lock; a Tune with save fills in the
+// values read.
+void RunWifiTuning(WifiTuning& work) {
+    CWlanClient& client = CWlanClient::GetInstance();
+    const AppSettings& settings = AppSettings::GetInstance();
+    const bool keepScan = settings.isBGScanOffDisable != 0;
+    const bool keepStreaming = settings.isMStreamingOnDisable != 0;
+    if (work.step == WifiTuning::Step::Tune) {
+        if (work.save) {
+            work.backgroundScan = kNotRead;
+            work.mediaStreaming = kNotRead;
+            client.SaveInterfaceSettings(work.interfaceGuid, work.backgroundScan, work.mediaStreaming);
+            work.backgroundScanSaved = work.backgroundScan != kNotRead;
+            work.mediaStreamingSaved = work.mediaStreaming != kNotRead;
+        }
+        if (!keepScan &&
+            client.SetInterfaceValue(work.interfaceGuid, wlan_intf_opcode_background_scan_enabled, FALSE) !=
+                ERROR_SUCCESS) {
+            return;
+        }
+        if (!keepStreaming) client.SetInterfaceValue(work.interfaceGuid, wlan_intf_opcode_media_streaming_mode, TRUE);
+        return;
+    }
+    if (!work.backgroundScanSaved && !work.mediaStreamingSaved) return;
+    // A value that was never read is handed over in the one form the restore leaves
+    // alone: a background scan of 0 while it is kept as it is, a media streaming of 1
+    // likewise.
+    client.RestoreInterfaceSettings(work.interfaceGuid, work.backgroundScanSaved ? work.backgroundScan : 0,
+                                    work.mediaStreamingSaved ? work.mediaStreaming : 1,
+                                    work.backgroundScanSaved ? keepScan : true,
+                                    work.mediaStreamingSaved ? keepStreaming : true);
+}
+
 }  // namespace
 
 CAdapterList::CAdapterList() {
@@ -184,35 +218,4 @@ void CAdapterList::StoreEasyConnect() const {
     for (const CLanAdapter& adapter : adapters) {
         if (!adapter.easyConnectProfile.empty()) settings.AddEasyConnect(adapter.name, adapter.easyConnectProfile);
     }
-}
-
-void RunWifiTuning(WifiTuning& work) {
-    CWlanClient& client = CWlanClient::GetInstance();
-    const AppSettings& settings = AppSettings::GetInstance();
-    const bool keepScan = settings.isBGScanOffDisable != 0;
-    const bool keepStreaming = settings.isMStreamingOnDisable != 0;
-    if (work.step == WifiTuning::Step::Tune) {
-        if (work.save) {
-            work.backgroundScan = kNotRead;
-            work.mediaStreaming = kNotRead;
-            client.SaveInterfaceSettings(work.interfaceGuid, work.backgroundScan, work.mediaStreaming);
-            work.backgroundScanSaved = work.backgroundScan != kNotRead;
-            work.mediaStreamingSaved = work.mediaStreaming != kNotRead;
-        }
-        if (!keepScan &&
-            client.SetInterfaceValue(work.interfaceGuid, wlan_intf_opcode_background_scan_enabled, FALSE) !=
-                ERROR_SUCCESS) {
-            return;
-        }
-        if (!keepStreaming) client.SetInterfaceValue(work.interfaceGuid, wlan_intf_opcode_media_streaming_mode, TRUE);
-        return;
-    }
-    if (!work.backgroundScanSaved && !work.mediaStreamingSaved) return;
-    // A value that was never read is handed over in the one form the restore leaves
-    // alone: a background scan of 0 while it is kept as it is, a media streaming of 1
-    // likewise.
-    client.RestoreInterfaceSettings(work.interfaceGuid, work.backgroundScanSaved ? work.backgroundScan : 0,
-                                    work.mediaStreamingSaved ? work.mediaStreaming : 1,
-                                    work.backgroundScanSaved ? keepScan : true,
-                                    work.mediaStreamingSaved ? keepStreaming : true);
 }

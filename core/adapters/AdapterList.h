@@ -62,6 +62,8 @@ public:
     // With a record: the unit goes to the first adapter whose address is the one this
     // PC uses towards the unit; returns the unit element, or null when no adapter has
     // that address. With null: the unit sweep on every adapter. Takes Lock() itself.
+    // The element returned stays valid only while no other thread can change the list
+    // (the worker: while it holds DataLock); its changes, too, are made under Lock().
     CDeviceServer* UpdateServer(const ServerRecord* record);
     // The n-th unit over all adapters in order; null past the last.
     CDeviceServer* GetServer(size_t n);
@@ -96,7 +98,3 @@ private:
 
     mutable std::mutex lock_;
 };
-
-// Carries out a tuning decided by CLanAdapter::SetDeviceConnected through the
-// process's Wi-Fi client; a Tune with save fills in the values read. No lock held.
-void RunWifiTuning(WifiTuning& work);

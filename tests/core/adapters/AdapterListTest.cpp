@@ -287,7 +287,7 @@ TEST_F(AdapterListTest, UnitsGoToTheAdapterWhoseAddressReachesThem) {
     // The unit sweep runs on every adapter: the first keeps marked units, the second
     // drops the now unmarked ones.
     list.UpdateServer(nullptr);
-    EXPECT_EQ(list.GetServer(1) != nullptr, true);
+    EXPECT_NE(list.GetServer(1), nullptr);
     EXPECT_EQ(list.adapters[0].servers[0].present, 0);
     list.UpdateServer(nullptr);
     EXPECT_EQ(list.GetServer(0), nullptr);
