@@ -6,7 +6,7 @@
 
 namespace {
 
-using ListLock = std::lock_guard<std::recursive_mutex>;
+using ListLock = std::lock_guard<std::mutex>;
 
 bool Shows(const CDeviceServer& unit, const CUsbDevice& device, const DeviceIdentity& expected) {
     return CDeviceServer::IsSameUnit(unit.record, expected.unit) &&
@@ -53,7 +53,7 @@ int WorkerModel::RowCount() const {
 bool WorkerModel::CopyRow(int row, const DeviceIdentity* expected, RowCopy& out) const {
     CAdapterList& list = CAdapterList::GetInstance();
     ListLock hold(list.Lock());
-    CAdapterList::RowInfo info;
+    CAdapterList::RowItem info;
     if (!list.GetRow(row, info)) return false;
     if (expected && !Shows(*info.unit, *info.device, *expected)) return false;
     out.row = row;
@@ -114,28 +114,31 @@ void WorkerModel::SetRowConnected(int row, const DeviceIdentity& expected, bool 
         });
         if (target < 0) target = moved;
     }
-    if (target >= 0) list.SetRowConnected(connected, target);
+    // SetRowConnected takes the lock itself (its Wi-Fi tuning runs outside it), so the
+    // row is looked up again there. Nothing can shift it in between: the only other
+    // writer, the user interface, changes the list only under DataLock and only before
+    // it hands over a command, never while a connect or disconnect runs.
+    if (target >= 0) list.SetRowConnected(connected ? 1 : 0, target);
 }
 
 void WorkerModel::MarkLost(int row, const DeviceIdentity& expected) {
     CAdapterList& list = CAdapterList::GetInstance();
     ListLock hold(list.Lock());
-    CAdapterList::RowInfo info;
+    CAdapterList::RowItem info;
     if (list.GetRow(row, info) && info.device != &list.placeholderDevice && Shows(*info.unit, *info.device, expected)) {
         info.device->SetConnected(0);
     }
 }
 
 void WorkerModel::SweepUnits() {
-    CAdapterList& list = CAdapterList::GetInstance();
-    ListLock hold(list.Lock());
-    list.UpdateServer(nullptr);
+    // Takes the list's lock itself.
+    CAdapterList::GetInstance().UpdateServer(nullptr);
 }
 
 bool WorkerModel::MergeUnit(const ServerRecord& record, uint32_t& elementId) {
-    CAdapterList& list = CAdapterList::GetInstance();
-    ListLock hold(list.Lock());
-    CDeviceServer* unit = list.UpdateServer(&record);
+    // Takes the list's lock itself, around the merge only: the routing behind it asks
+    // the sockets layer. The element is not read here, only named.
+    const CDeviceServer* unit = CAdapterList::GetInstance().UpdateServer(&record);
     if (!unit) return false;
     elementId = ElementId(unit);
     return true;
