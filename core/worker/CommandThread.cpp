@@ -17,7 +17,13 @@ CCommandThread::~CCommandThread() {
 }
 
 void CCommandThread::HandOver(int command, int phase, int row, const DeviceIdentity* target) {
-    CommandLock.Lock();
+    // The command before ours may be waiting for Windows' device notice, which reaches
+    // the main dialog as a sent message: keep handling those while waiting.
+    const HANDLE lock = CommandLock.Handle();
+    while (::MsgWaitForMultipleObjects(1, &lock, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
     ThreadPhase.store(phase);
     CommandRow.store(row);
     hasCommandTarget_ = target != nullptr;
@@ -58,6 +64,9 @@ void CCommandThread::RunCycle() {
 }
 
 void CCommandThread::FinishCommand(bool clearPhase) {
+    // A user interface that writes the members itself hands over no identity; it must
+    // not inherit the one of an earlier HandOver.
+    hasCommandTarget_ = false;
     // Command before phase: whoever sees the phase at 0 also sees no command pending.
     PendingCommand.store(0);
     if (clearPhase) ThreadPhase.store(PHASE_NONE);

@@ -49,9 +49,10 @@ public:
     explicit CCommandThread(const Options& options);
     ~CCommandThread() override;
 
-    // Hands over one command the way the user interface must: waits for CommandLock,
-    // stores phase, row and the identity of the row's unit and device (or none), and the
-    // command last. The worker releases the lock when it has finished the command.
+    // Hands over one command the way the user interface must: waits for CommandLock
+    // (handling sent messages meanwhile), stores phase, row and the identity of the
+    // row's unit and device (or none), and the command last. The worker releases the
+    // lock when it has finished the command.
     void HandOver(int command, int phase, int row = 0, const DeviceIdentity* target = nullptr);
 
     std::atomic<HWND> NotifyWnd{nullptr};

@@ -1,9 +1,10 @@
 // The worker's only way into the adapter list.
 //
-// Every function takes the list's short lock, copies out or merges, and lets go before
-// it returns: none of them calls the Kovrel library, waits, shows a message box or
-// sends a message, and no element pointer leaves them. The worker hands the library the
-// copies made here, laid out as the elements are (the record bytes first).
+// Every function takes the list's short lock (itself, or through the list operation it
+// calls), copies out or merges, and lets go before it returns; none holds it across a
+// Kovrel call, a wait, a message box or SendMessage, and no element pointer leaves
+// them. The worker hands the library the copies made here, laid out as the elements
+// are (the record bytes first).
 //
 // Between two of these calls the list may change (the user interface sweeps units for
 // its easy-connection commands), so a row copied out is checked again, by the identity

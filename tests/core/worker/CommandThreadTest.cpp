@@ -421,6 +421,31 @@ TEST_F(WorkerTest, AMassStorageConnectWaitsForWindowsAndAnOldEventDoesNotEndTheW
     EXPECT_FALSE(Rows()[0].device.connected);
 }
 
+TEST_F(WorkerTest, AHandOverWaitingBehindAMassStorageWaitStillHearsOfTheArrival) {
+    WorldSpec world;
+    world.units = {MakeUnit(1, 1)};
+    world.units[0].interfaces[0].interfaceClass = 8;
+    world_.Write(world);
+    Start();
+    SearchAndWait(1);
+    const DeviceIdentity chosen = Rows()[0].Identity();
+    worker_->HandOver(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
+    ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_ARRIVAL; }));
+
+    // Windows reports the arrival with a sent message while this thread waits to hand
+    // over the next command.
+    recorder_.onDeviceChange = [&] { worker_->OsDetectEvent.Set(); };
+    std::thread windows([&] {
+        ::Sleep(50);
+        DWORD_PTR answer = 0;
+        ::SendMessageTimeoutW(recorder_.Handle(), WM_DEVICECHANGE, 0x8000, 0, SMTO_NORMAL, 5000, &answer);
+    });
+    worker_->HandOver(CMD_SEARCH, PHASE_SEARCHING);
+    windows.join();
+    EXPECT_TRUE(Rows()[0].device.connected);
+    ASSERT_TRUE(PumpUntil([&] { return worker_->PendingCommand.load() == 0; }));
+}
+
 TEST_F(WorkerTest, AnExitDuringTheMassStorageWaitEndsTheWorker) {
     WorldSpec world;
     world.units = {MakeUnit(1, 1)};

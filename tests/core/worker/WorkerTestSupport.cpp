@@ -137,6 +137,10 @@ LRESULT CALLBACK NotifyRecorder::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, 
         if (self->onMessage) self->onMessage(m);
         return 0;
     }
+    if (self && msg == WM_DEVICECHANGE) {
+        if (self->onDeviceChange) self->onDeviceChange();
+        return TRUE;
+    }
     return ::DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 

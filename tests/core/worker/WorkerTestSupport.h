@@ -79,7 +79,7 @@ struct Message {
 };
 
 // A message-only window on the creating thread that records WM_THREAD_UPDATE and
-// WM_DEVICE_LOST. Messages reach it only while that thread pumps (PumpUntil).
+// WM_DEVICE_LOST and passes WM_DEVICECHANGE on. Messages reach it only while that thread pumps (PumpUntil).
 class NotifyRecorder {
 public:
     NotifyRecorder();
@@ -93,6 +93,8 @@ public:
     size_t Count(UINT msg) const;
     // Called inside the window procedure for each recorded message.
     std::function<void(const Message&)> onMessage;
+    // Called on WM_DEVICECHANGE, as the main dialog hears of a device arrival.
+    std::function<void()> onDeviceChange;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
