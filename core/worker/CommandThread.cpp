@@ -20,7 +20,7 @@ void CCommandThread::HandOver(int command, int phase, int row, const DeviceIdent
     // The command before ours may be waiting for Windows' device notice, which reaches
     // the main dialog as a sent message: keep handling those while waiting.
     const HANDLE lock = CommandLock.Handle();
-    while (::MsgWaitForMultipleObjects(1, &lock, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+    while (::MsgWaitForMultipleObjects(1, &lock, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
         MSG msg;
         ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
@@ -44,7 +44,7 @@ int CCommandThread::Run() {
 void CCommandThread::RunCycle() {
     DataLock.Lock();
     HWND notify = NotifyWnd.load();
-    bool changed = CWlanClient::GetInstance().QueryCurrentCondition(ScanRequest.load() != 0);
+    const bool changed = CWlanClient::GetInstance().QueryCurrentCondition(ScanRequest.load() != 0) != FALSE;
     // The easy-connection page sets ScanRequest only while it holds DataLock, so no
     // request can fall between the read above and this clear.
     ScanRequest.store(0);
