@@ -136,7 +136,7 @@ struct Sample {
     long calls;
 };
 
-Sample TimeCycle(CCommandThread& worker) {
+Sample TimeCycle(CCommandThread& worker, bool search = true) {
     libraryTicks = 0;
     libraryCalls = 0;
     const LARGE_INTEGER start = Now();
@@ -145,7 +145,7 @@ Sample TimeCycle(CCommandThread& worker) {
     bool lost = worker.PollConnectedDevices(nullptr, changed != FALSE);
     worker.DataLock.Unlock();
     (void)lost;
-    worker.SearchServers();
+    if (search) worker.SearchServers();
     const LARGE_INTEGER end = Now();
     return {Ms(end.QuadPart - start.QuadPart), Ms(libraryTicks), libraryCalls};
 }
@@ -205,6 +205,9 @@ int main() {
         std::fputs("worker cycle (adapter re-read, poll, search, merges, status of every row), median of 31:\n",
                    stdout);
         Report("64 units x 8 devices in the model, all connected", full);
+        std::vector<Sample> pollOnly;
+        for (int i = 0; i < kSamples; ++i) pollOnly.push_back(TimeCycle(worker, false));
+        Report("64 x 8 all connected, a cycle without search", pollOnly);
         // The same without the debugger output, to show what it costs.
         base::SetDebugSink([](std::wstring_view) {});
         std::vector<Sample> quiet;
