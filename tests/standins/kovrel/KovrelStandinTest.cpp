@@ -587,7 +587,8 @@ TEST_F(KovrelStandinTest, TwoThreadsCallingAtOnceWriteWholeLines) {
     ASSERT_EQ(lines.size(), 2u * kCalls);
     int status = 0, connect = 0, disconnect = 0;
     for (const std::string& line : lines) {
-        status += line == "GetDeviceStatus 192.168.1.50 1-1:1.0 -> 1" || line == "GetDeviceStatus 192.168.1.50 1-1:1.0 -> 2";
+        status += line == "GetDeviceStatus 192.168.1.50 1-1:1.0 -> 1" ||
+                  line == "GetDeviceStatus 192.168.1.50 1-1:1.0 -> 2";
         connect += line == "ConnectDevice 192.168.1.50 1-1:1.0 -> 1";
         disconnect += line == "DisconnectDevice 192.168.1.50 1-1:1.0 -> 1";
     }
