@@ -12,8 +12,9 @@ void AppendCallLog(std::string_view line) {
     wchar_t path[MAX_PATH];
     DWORD n = ::GetEnvironmentVariableW(L"KOVREL_CALL_LOG", path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return;
-    base::UniqueHandle file(::CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    base::UniqueHandle file(
+        ::CreateFileW(path, FILE_APPEND_DATA, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;
     std::string text(line);
     text += "\r\n";

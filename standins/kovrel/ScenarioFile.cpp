@@ -57,7 +57,8 @@ public:
             ++pos;
         }
         int radix = 10;
-        if (!negative && text.size() > pos + 1 && text[pos] == L'0' && (text[pos + 1] == L'x' || text[pos + 1] == L'X')) {
+        if (!negative && text.size() > pos + 1 && text[pos] == L'0' &&
+            (text[pos + 1] == L'x' || text[pos + 1] == L'X')) {
             radix = 16;
             pos += 2;
         }
