@@ -6,7 +6,10 @@
 
 CCommandThread::CCommandThread() : CCommandThread(Options{}) {}
 
-CCommandThread::CCommandThread(const Options& options) : kovrel_(options.kovrel), tickMs_(options.tickMs) {}
+CCommandThread::CCommandThread(const Options& options)
+    : kovrel_(options.kovrel),
+      tickMs_(options.tickMs),
+      easyConnection_(CWlanClient::GetInstance(), DataLock.Handle(), options.switchWait) {}
 
 CCommandThread::~CCommandThread() {
     // The owner destroys the object only after the thread has ended.
@@ -150,16 +153,6 @@ void CCommandThread::Post(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (wnd) ::PostMessageW(wnd, msg, wParam, lParam);
 }
 
-int CCommandThread::ApplyEasyConnection() {
-    DataLock.Lock();
-    CWlanClient::GetInstance().QueryCurrentCondition(true);
-    DataLock.Unlock();
-    return CWlanClient::GetInstance().ApplyEasyConnection();
-}
+int CCommandThread::ApplyEasyConnection() { return easyConnection_.ApplyEasyConnection(); }
 
-int CCommandThread::CancelEasyConnection() {
-    DataLock.Lock();
-    CWlanClient::GetInstance().QueryCurrentCondition(true);
-    DataLock.Unlock();
-    return CWlanClient::GetInstance().CancelEasyConnection();
-}
+int CCommandThread::CancelEasyConnection() { return easyConnection_.CancelEasyConnection(); }

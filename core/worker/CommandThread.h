@@ -24,6 +24,7 @@
 
 #include "core/device/DeviceRecords.h"
 #include "core/kovrel/KovrelLibrary.h"
+#include "core/wifi/EasyConnection.h"
 #include "core/worker/CommandCodes.h"
 #include "core/worker/WorkerModel.h"
 #include "framework/SyncObjects.h"
@@ -35,11 +36,13 @@
 
 class CCommandThread : public framework::WorkerThread {
 public:
-    // What the worker calls besides the model: the library and the length of one tick of
-    // the sleep between cycles (ten ticks a cycle). Tests shorten the tick.
+    // What the worker calls besides the model: the library, the length of one tick of
+    // the sleep between cycles (ten ticks a cycle) and the easy-connection switch's wait
+    // for a new network. Tests shorten both.
     struct Options {
         KovrelImports kovrel = KovrelLibrary::Linked();
         DWORD tickMs = 100;
+        SwitchWait switchWait;
     };
 
     static constexpr int kLastStatusRows = 10000;
@@ -78,7 +81,8 @@ public:
     int LastStatus[kLastStatusRows] = {};
     int LastCheckCount = 0;
 
-    // The device operations; worker thread only.
+    // The device operations and the easy-connection switches; worker thread only.
+    // Apply and cancel take DataLock themselves around their adapter re-reads.
     void SearchServers();
     int CheckDevices();
     // A row that no longer shows `expected` (when given) is a row that does not map.
@@ -117,6 +121,7 @@ private:
     KovrelLibrary kovrel_;
     DWORD tickMs_;
     WorkerModel model_;
+    EasyConnection easyConnection_;
     DeviceIdentity commandTarget_{};
     bool hasCommandTarget_ = false;
 };
