@@ -3,6 +3,7 @@
 #include "core/worker/CommandThread.h"
 
 #include "base/DebugOut.h"
+#include "core/settings/AppSettings.h"
 #include "core/wifi/WlanClient.h"
 #include "tests/core/wifi/FakeNetworkApi.h"
 #include "tests/core/wifi/FakeWlanApi.h"
@@ -70,6 +71,7 @@ protected:
     void Start(DWORD tickMs = 2) {
         CCommandThread::Options options;
         options.tickMs = tickMs;
+        options.switchWait = {5, 30};
         worker_ = std::make_unique<CCommandThread>(options);
         ASSERT_TRUE(worker_->CreateSuspended());
         worker_->NotifyWnd = recorder_.Handle();
@@ -354,6 +356,42 @@ TEST_F(WorkerTest, EasyConnectionWithNothingToSwitchRepliesZeroAndDoesNotSearch)
     EXPECT_EQ(worker_->ThreadPhase.load(), PHASE_NONE);
     EXPECT_FALSE(Contains(world_.CallLog(), "SearchServers"));
     EXPECT_EQ(DebugCount(L"Search Start0"), searches);
+}
+
+TEST_F(WorkerTest, EasyConnectionDisconnectsTheDevicesSwitchesAndSearches) {
+    // A Wi-Fi adapter on "Home" whose easy-connection network is "Office".
+    const GUID wifiGuid = {0x3c0ffee0u, 0x1, 0x2, {8, 7, 6, 5, 4, 3, 2, 1}};
+    pc_.Add(GuidName(wifiGuid), L"Wi-Fi", IF_TYPE_IEEE80211, Ipv4(192, 168, 20, 2));
+    FakeWlanInterface& wifi = wlan_.Add(wifiGuid);
+    wifi.state = wlan_interface_state_connected;
+    wifi.profile = L"Home";
+    wifi.networks = {{L"Home", "Home"}, {L"Office", "Office"}};
+    AppSettings& settings = AppSettings::GetInstance();
+    settings.AddEasyConnect(L"Wi-Fi", L"Office");
+
+    WorldSpec world;
+    world.units = {MakeUnit(1, 1)};
+    world_.Write(world);
+    Start();
+    SearchAndWait(1);
+    const DeviceIdentity chosen = Rows()[0].Identity();
+    Run(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
+    ASSERT_TRUE(Rows()[0].device.connected);
+
+    const size_t searches = DebugCount(L"Search Start0");
+    Run(CMD_EASYCONNECT_APPLY, PHASE_DISCONNECT_CONNECTED);
+    EXPECT_EQ(recorder_.Messages().back().lParam, 0x50001);
+    EXPECT_FALSE(Rows()[0].device.connected);
+    EXPECT_EQ(DebugCount(L"Search Start0"), searches + 1);
+    EXPECT_EQ(wifi.profile, L"Office");
+
+    Run(CMD_EASYCONNECT_CANCEL, PHASE_EASYCONNECT_CANCEL);
+    EXPECT_EQ(recorder_.Messages().back().lParam, 0x60001);
+    EXPECT_EQ(wifi.profile, L"Home");
+    EXPECT_EQ(DebugCount(L"Search Start0"), searches + 2);
+
+    std::lock_guard<std::recursive_mutex> hold(settings.Lock());
+    settings.easyConnectList.clear();
 }
 
 TEST_F(WorkerTest, DisconnectAllRepliesWithASentMessage) {
