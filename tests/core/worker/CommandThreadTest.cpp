@@ -141,7 +141,7 @@ protected:
 // ---- the main road ----
 
 TEST_F(WorkerTest, SearchConnectPollLoseDisconnect) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 2), MakeUnit(2, 0)};
     world_.Write(world);
     Start();
@@ -195,7 +195,7 @@ TEST_F(WorkerTest, SearchConnectPollLoseDisconnect) {
 }
 
 TEST_F(WorkerTest, AUnitMissingOneSearchIsListedUntilTheNextAndKeepsItsDevicesWhenItsListFails) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 2), MakeUnit(2, 1)};
     world_.Write(world);
     Start();
@@ -209,10 +209,10 @@ TEST_F(WorkerTest, AUnitMissingOneSearchIsListedUntilTheNextAndKeepsItsDevicesWh
 }
 
 TEST_F(WorkerTest, ADeviceWhoseSecondInterfaceFailsStaysPartlyConnectedAndUnmarked) {
-    WorldSpec world;
-    SimUnitSpec unit = MakeUnit(1, 0);
+    WorldSetup world;
+    UnitSetup unit = MakeUnit(1, 0);
     for (int i = 0; i < 3; ++i) {
-        SimInterfaceSpec f;
+        InterfaceSetup f;
         f.key = "K" + std::to_string(i);
         f.speed = "H1M";  // one physical device, three interfaces
         f.failConnect = i == 1;
@@ -234,7 +234,7 @@ TEST_F(WorkerTest, ADeviceWhoseSecondInterfaceFailsStaysPartlyConnectedAndUnmark
 }
 
 TEST_F(WorkerTest, ARowThatNoLongerShowsTheChosenDeviceIsLeftAlone) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 2)};
     world_.Write(world);
     Start();
@@ -289,7 +289,7 @@ TEST_F(WorkerTest, AnUnknownCommandIsDropped) {
 }
 
 TEST_F(WorkerTest, ASecondCommandWaitsForTheFirst) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 1)};
     world_.Write(world);
     Start();
@@ -314,7 +314,7 @@ TEST_F(WorkerTest, ASecondCommandWaitsForTheFirst) {
 }
 
 TEST_F(WorkerTest, CheckRepliesChangedThenUnchangedThenChangedAfterAStatusChange) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 2)};
     world_.Write(world);
     Start();
@@ -369,7 +369,7 @@ TEST_F(WorkerTest, EasyConnectionDisconnectsTheDevicesSwitchesAndSearches) {
     AppSettings& settings = AppSettings::GetInstance();
     settings.AddEasyConnect(L"Wi-Fi", L"Office");
 
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 1)};
     world_.Write(world);
     Start();
@@ -395,7 +395,7 @@ TEST_F(WorkerTest, EasyConnectionDisconnectsTheDevicesSwitchesAndSearches) {
 }
 
 TEST_F(WorkerTest, DisconnectAllRepliesWithASentMessage) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 2)};
     world.units[0].interfaces[0].interfaceClass = 8;  // mass storage: no wait here
     world_.Write(world);
@@ -430,7 +430,7 @@ TEST_F(WorkerTest, DisconnectAllRepliesWithASentMessage) {
 }
 
 TEST_F(WorkerTest, AMassStorageConnectWaitsForWindowsAndAnOldEventDoesNotEndTheWait) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 1)};
     world.units[0].interfaces[0].interfaceClass = 8;
     world_.Write(world);
@@ -460,7 +460,7 @@ TEST_F(WorkerTest, AMassStorageConnectWaitsForWindowsAndAnOldEventDoesNotEndTheW
 }
 
 TEST_F(WorkerTest, AHandOverWaitingBehindAMassStorageWaitStillHearsOfTheArrival) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 1)};
     world.units[0].interfaces[0].interfaceClass = 8;
     world_.Write(world);
@@ -485,7 +485,7 @@ TEST_F(WorkerTest, AHandOverWaitingBehindAMassStorageWaitStillHearsOfTheArrival)
 }
 
 TEST_F(WorkerTest, AnExitDuringTheMassStorageWaitEndsTheWorker) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 1)};
     world.units[0].interfaces[0].interfaceClass = 8;
     world_.Write(world);
@@ -501,7 +501,7 @@ TEST_F(WorkerTest, AnExitDuringTheMassStorageWaitEndsTheWorker) {
 // ---- the poll ----
 
 TEST_F(WorkerTest, LostDevicesAreReportedAndSearchedForBeforeTheCyclesCommand) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 3)};
     world.units[0].interfaces[2].status = STATUS_NETWORK_ERROR;
     world_.Write(world);
@@ -541,7 +541,7 @@ TEST_F(WorkerTest, LostDevicesAreReportedAndSearchedForBeforeTheCyclesCommand) {
 }
 
 TEST_F(WorkerTest, AConnectedRowWithAnotherStatusIsReportedEveryCycle) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 2)};
     world_.Write(world);
     Start();
@@ -566,7 +566,7 @@ TEST_F(WorkerTest, AConnectedRowWithAnotherStatusIsReportedEveryCycle) {
 }
 
 TEST_F(WorkerTest, OneLostRowIsReportedWithItsRow) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 2)};
     world_.Write(world);
     Start();
@@ -584,7 +584,7 @@ TEST_F(WorkerTest, OneLostRowIsReportedWithItsRow) {
 // ---- the unit's Wi-Fi ----
 
 TEST_F(WorkerTest, ThePropertyRowsUnitWifiIsReadEachCycle) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 1), MakeUnit(2, 1)};
     world.units[1].wlanText = "WLANMODE=AP\\n\\rMAINCHAN=11\\n\\rSUBCHAN=3\\n\\rRSSI=-40";
     world_.Write(world);
@@ -612,7 +612,7 @@ TEST_F(WorkerTest, ThePropertyRowsUnitWifiIsReadEachCycle) {
 // ---- the DAC amplifier's timer period ----
 
 TEST_F(WorkerTest, TwoDacsBeginOneTimerPeriodAndTheFirstDisconnectEndsIt) {
-    WorldSpec world;
+    WorldSetup world;
     world.units = {MakeUnit(1, 2)};
     world.units[0].interfaces[0].product = "KVL-RM220 A";
     world.units[0].interfaces[1].product = "KVL-RM220 B";

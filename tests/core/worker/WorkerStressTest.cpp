@@ -38,11 +38,11 @@ TEST(WorkerStress, RandomCommandsAndWorldChangesThenACleanStop) {
 
     std::mt19937 random(20261212);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    WorldSpec spec;
+    WorldSetup spec;
     for (int u = 0; u < 4; ++u) spec.units.push_back(MakeUnit(u, 1 + u));
     spec.units[1].interfaces[0].interfaceClass = 8;
     spec.units[2].interfaces[1].product = "KVL-RM220";
-    const WorldSpec full = spec;
+    const WorldSetup full = spec;
     world.Write(spec);
 
     DWORD handlesBefore = 0;
@@ -72,9 +72,9 @@ TEST(WorkerStress, RandomCommandsAndWorldChangesThenACleanStop) {
             if (pick(4) == 0) {
                 // The world changes: a unit leaves or comes back, a device drops us or
                 // changes hands.
-                WorldSpec next = full;
+                WorldSetup next = full;
                 for (size_t u = 0; u < next.units.size(); ++u) {
-                    for (SimInterfaceSpec& f : next.units[u].interfaces) {
+                    for (InterfaceSetup& f : next.units[u].interfaces) {
                         f.loseConnection = pick(8) == 0;
                         f.status = pick(10) == 0 ? STATUS_USED_BY_OTHER : STATUS_ABLE_TO_CONNECT;
                     }

@@ -43,7 +43,7 @@ StandInWorld::~StandInWorld() {
     ::RemoveDirectoryW(folder_.c_str());
 }
 
-void StandInWorld::Write(const WorldSpec& world) {
+void StandInWorld::Write(const WorldSetup& world) {
     std::string ini = "[Faults]\r\n";
     WriteFlag(ini, "FailSearch", world.failSearch);
     if (world.deviceListDelayMs) ini += base::Format(std::string_view("GetDeviceListDelayMs=%d\r\n"), world.deviceListDelayMs);
@@ -52,7 +52,7 @@ void StandInWorld::Write(const WorldSpec& world) {
     // worlds are written within one tick of the file clock and have the same size.
     ini += base::Format(std::string_view("; generation %d\r\n"), ++generation_);
     for (size_t u = 0; u < world.units.size(); ++u) {
-        const SimUnitSpec& unit = world.units[u];
+        const UnitSetup& unit = world.units[u];
         const std::string section = base::Format(std::string_view("Unit%d"), static_cast<int>(u + 1));
         ini += "[" + section + "]\r\n";
         ini += "MAC=" + unit.mac + "\r\nIP=" + unit.ip + "\r\nModel=" + unit.model + "\r\nHost=" + unit.host + "\r\n";
@@ -62,7 +62,7 @@ void StandInWorld::Write(const WorldSpec& world) {
         if (!unit.wlanText.empty()) ini += "WlanText=" + unit.wlanText + "\r\n";
         WriteFlag(ini, "FailDeviceList", unit.failDeviceList);
         for (size_t i = 0; i < unit.interfaces.size(); ++i) {
-            const SimInterfaceSpec& f = unit.interfaces[i];
+            const InterfaceSetup& f = unit.interfaces[i];
             ini += "[" + section + base::Format(std::string_view(".Interface%d]\r\n"), static_cast<int>(i + 1));
             ini += "Key=" + f.key + "\r\nProduct=" + f.product + "\r\nSpeed=" + f.speed + "\r\n";
             ini += base::Format(std::string_view("Class=%d\r\nId1=%d\r\nId2=%d\r\nStatus=%d\r\n"), f.interfaceClass,
@@ -93,13 +93,13 @@ std::vector<std::string> StandInWorld::CallLog() const {
 
 void StandInWorld::ClearCallLog() { ::DeleteFileW(callLog_.c_str()); }
 
-SimUnitSpec MakeUnit(int index, int devices) {
-    SimUnitSpec unit;
+UnitSetup MakeUnit(int index, int devices) {
+    UnitSetup unit;
     unit.mac = base::Format(std::string_view("00:80:92:00:%02X:%02X"), index / 256, index % 256);
     unit.ip = base::Format(std::string_view("192.168.10.%d"), 20 + index);
     unit.host = base::Format(std::string_view("unit%d"), index);
     for (int d = 0; d < devices; ++d) {
-        SimInterfaceSpec f;
+        InterfaceSetup f;
         f.key = base::Format(std::string_view("K%d-%d"), index, d);
         f.product = base::Format(std::string_view("Device %d-%d"), index, d);
         f.speed = base::Format(std::string_view("H%d-%dM"), index, d);

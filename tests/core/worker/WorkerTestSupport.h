@@ -12,7 +12,7 @@
 namespace worker_test {
 
 // One USB device interface of a simulated unit.
-struct SimInterfaceSpec {
+struct InterfaceSetup {
     std::string key;
     std::string product = "Test Device";
     std::string speed = "H480M";
@@ -25,7 +25,7 @@ struct SimInterfaceSpec {
     bool loseConnection = false;
 };
 
-struct SimUnitSpec {
+struct UnitSetup {
     std::string mac;   // "00:11:22:33:44:55"
     std::string ip;    // dotted
     std::string model = "KVL-U100";
@@ -36,11 +36,11 @@ struct SimUnitSpec {
     int subChannel = 2;
     int rssi = 70;
     bool failDeviceList = false;
-    std::vector<SimInterfaceSpec> interfaces;
+    std::vector<InterfaceSetup> interfaces;
 };
 
-struct WorldSpec {
-    std::vector<SimUnitSpec> units;
+struct WorldSetup {
+    std::vector<UnitSetup> units;
     bool failSearch = false;
     int deviceListDelayMs = 0;
     int connectDelayMs = 0;
@@ -56,7 +56,7 @@ public:
     StandInWorld& operator=(const StandInWorld&) = delete;
 
     // Replaces the scenario file in one move, so the library never reads half a file.
-    void Write(const WorldSpec& world);
+    void Write(const WorldSetup& world);
     std::vector<std::string> CallLog() const;
     void ClearCallLog();
 
@@ -69,7 +69,7 @@ private:
 
 // A unit on the test PC's Ethernet (192.168.10.0/24) with `devices` interfaces of
 // distinct physical devices.
-SimUnitSpec MakeUnit(int index, int devices);
+UnitSetup MakeUnit(int index, int devices);
 
 struct Message {
     UINT msg;
