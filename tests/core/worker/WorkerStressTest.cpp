@@ -38,12 +38,12 @@ TEST(WorkerStress, RandomCommandsAndWorldChangesThenACleanStop) {
 
     std::mt19937 random(20261212);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    WorldSetup spec;
-    for (int u = 0; u < 4; ++u) spec.units.push_back(MakeUnit(u, 1 + u));
-    spec.units[1].interfaces[0].interfaceClass = 8;
-    spec.units[2].interfaces[1].product = "KVL-RM220";
-    const WorldSetup full = spec;
-    world.Write(spec);
+    WorldSetup setup;
+    for (int u = 0; u < 4; ++u) setup.units.push_back(MakeUnit(u, 1 + u));
+    setup.units[1].interfaces[0].interfaceClass = 8;
+    setup.units[2].interfaces[1].product = "KVL-RM220";
+    const WorldSetup full = setup;
+    world.Write(setup);
 
     DWORD handlesBefore = 0;
     ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &handlesBefore));
