@@ -73,7 +73,7 @@ public:
     std::atomic<int> ScanRequest{0};
     framework::Semaphore DataLock{1, 1};
     framework::Semaphore CommandLock{1, 1};
-    // Worker only.
+    // Worker only, and the destructor once the thread has ended.
     uint32_t TimerPeriod = 0;
     std::atomic<uint8_t> FirstSearchDone{0};
     // Worker only: status per row at the previous CMD_CHECK, and the device count that
