@@ -1,19 +1,35 @@
-// Placeholder exports until the simulated world exists: every call fails.
+// The seven exports of the stand-in library; each enters the one simulated world.
 #include "core/kovrel/KovrelExports.h"
 
-BOOL WINAPI Kovrel_SearchServers(const DWORD*, DWORD, void*, DWORD, DWORD*, DWORD* recordCount) {
-    if (recordCount) *recordCount = 0;
-    return FALSE;
+#include "standins/kovrel/SimulatedWorld.h"
+
+using kovrel::SimulatedWorld;
+
+BOOL WINAPI Kovrel_SearchServers(const DWORD* broadcastAddresses, DWORD addressCount, void* buffer, DWORD bufferSize,
+                                 DWORD* reserved, DWORD* recordCount) {
+    return SimulatedWorld::Instance().SearchServers(broadcastAddresses, addressCount, buffer, bufferSize, reserved,
+                                                    recordCount);
 }
-BOOL WINAPI Kovrel_GetDeviceList(DWORD, void*, DWORD, DWORD*, DWORD* recordCount) {
-    if (recordCount) *recordCount = 0;
-    return FALSE;
+
+BOOL WINAPI Kovrel_GetDeviceList(DWORD unitAddress, void* buffer, DWORD bufferSize, DWORD* reserved,
+                                 DWORD* recordCount) {
+    return SimulatedWorld::Instance().GetDeviceList(unitAddress, buffer, bufferSize, reserved, recordCount);
 }
-int WINAPI Kovrel_GetDeviceStatus(DWORD, const void*) { return 4; }
-BOOL WINAPI Kovrel_SetCookie(DWORD) { return FALSE; }
-BOOL WINAPI Kovrel_ConnectDevice(DWORD, const void*, const void*, DWORD) { return FALSE; }
-BOOL WINAPI Kovrel_DisconnectDevice(DWORD, const void*, const void*) { return FALSE; }
-BOOL WINAPI Kovrel_GetUnitWlanInfo(DWORD, char* text, DWORD size) {
-    if (text && size) text[0] = 0;
-    return FALSE;
+
+int WINAPI Kovrel_GetDeviceStatus(DWORD unitAddress, const void* device) {
+    return SimulatedWorld::Instance().GetDeviceStatus(unitAddress, device);
+}
+
+BOOL WINAPI Kovrel_SetCookie(DWORD cookie) { return SimulatedWorld::Instance().SetCookie(cookie); }
+
+BOOL WINAPI Kovrel_ConnectDevice(DWORD unitAddress, const void* server, const void* device, DWORD) {
+    return SimulatedWorld::Instance().ConnectDevice(unitAddress, server, device);
+}
+
+BOOL WINAPI Kovrel_DisconnectDevice(DWORD unitAddress, const void* server, const void* device) {
+    return SimulatedWorld::Instance().DisconnectDevice(unitAddress, server, device);
+}
+
+BOOL WINAPI Kovrel_GetUnitWlanInfo(DWORD unitAddress, char* text, DWORD size) {
+    return SimulatedWorld::Instance().GetUnitWlanInfo(unitAddress, text, size);
 }
