@@ -75,10 +75,11 @@ void SetLogPath(const wchar_t* value) {
         if (_wcsicmp(option, L"HIDE") == 0) g_folderAttribute = FILE_ATTRIBUTE_HIDDEN;
     }
 
+    // A path that holds variables is used as expanded; one that cannot be expanded counts as
+    // holding none.
     wchar_t expanded[MAX_PATH] = {};
     const DWORD needed = ::ExpandEnvironmentStringsW(path, expanded, MAX_PATH);
-    if (needed == 0 || needed > MAX_PATH) base::CopyText(expanded, path);
-    if (_wcsicmp(expanded, path) != 0) {
+    if (needed > 0 && needed <= MAX_PATH && _wcsicmp(expanded, path) != 0) {
         base::CopyText(g_logPath, expanded);
         return;
     }
