@@ -13,11 +13,12 @@ int CheckNamedMutex(const wchar_t* name, int global, int own) {
     if (name) fullName += name;
     const HANDLE mutex = ::CreateMutexW(nullptr, own ? TRUE : FALSE, fullName.c_str());
     if (mutex == nullptr) return 1;
+    // A handle kept to someone else's mutex would keep it alive after its owner ends.
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
         ::CloseHandle(mutex);
         return 1;
     }
-    // An owned mutex is the single-instance marker: its handle stays open until the process ends.
+    // Asked to own it, the handle stays open until the process ends: the single-instance marker.
     if (!own) ::CloseHandle(mutex);
     return 0;
 }
