@@ -18,9 +18,9 @@ OsVersionSource g_source = nullptr;
 std::atomic<int> g_servicePackNumber{0};
 
 const wchar_t* const kOsNames[] = {
-    L"Unknown OS",   L"Windows 95",    L"Windows 98",   L"Windows ME",     L"Windows NT",
-    L"Windows 2000", L"Windows XP",    L"Windows 2003", L"Windows Vista",  L"Windows 2008",
-    L"Windows 7",    L"Windows 2008R2", L"Windows 8",   L"Windows 2012",
+    L"Unknown OS",    L"Windows 95",   L"Windows 98",     L"Windows ME", L"Windows NT",
+    L"Windows 2000",  L"Windows XP",   L"Windows 2003",   L"Windows Vista",
+    L"Windows 2008",  L"Windows 7",    L"Windows 2008R2", L"Windows 8",  L"Windows 2012",
 };
 
 // The INI token of each kind from Windows 2000 on, without and with 64-bit Windows, and the
@@ -32,15 +32,15 @@ struct KindTokens {
     int limit64;
 };
 const KindTokens kKindTokens[] = {
-    {L"2K", L"2K", 4, 4},                 // OS_WIN2000
-    {L"XP", L"XPX64", 3, 2},              // OS_WINXP
-    {L"2003", L"2003X64", 1, 1},          // OS_WIN2003
-    {L"VISTA", L"VISTAX64", 1, 1},        // OS_VISTA
-    {L"2008", L"2008X64", 1, 1},          // OS_WIN2008
-    {L"7", L"7X64", 1, 1},                // OS_WIN7
-    {L"2008R2", L"2008R2X64", 1, 1},      // OS_WIN2008R2
-    {L"8", L"8X64", 1, 1},                // OS_WIN8
-    {L"2012", L"2012X64", 1, 1},          // OS_WIN2012
+    {L"2K", L"2K", 4, 4},              // OS_WIN2000
+    {L"XP", L"XPX64", 3, 2},           // OS_WINXP
+    {L"2003", L"2003X64", 1, 1},       // OS_WIN2003
+    {L"VISTA", L"VISTAX64", 1, 1},     // OS_VISTA
+    {L"2008", L"2008X64", 1, 1},       // OS_WIN2008
+    {L"7", L"7X64", 1, 1},             // OS_WIN7
+    {L"2008R2", L"2008R2X64", 1, 1},   // OS_WIN2008R2
+    {L"8", L"8X64", 1, 1},             // OS_WIN8
+    {L"2012", L"2012X64", 1, 1},       // OS_WIN2012
 };
 const wchar_t* const kOldKindTokens[] = {L"95", L"98", L"ME", L"NT"};
 
@@ -156,11 +156,14 @@ int IsNative64Bit() {
     if (getInfo == nullptr) return 0;
     SYSTEM_INFO info = {};
     getInfo(&info);
-    const WORD architecture = info.wProcessorArchitecture;
-    return architecture == PROCESSOR_ARCHITECTURE_IA64 || architecture == PROCESSOR_ARCHITECTURE_AMD64 ||
-                   architecture == PROCESSOR_ARCHITECTURE_IA32_ON_WIN64
-               ? 1
-               : 0;
+    switch (info.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_IA64:
+    case PROCESSOR_ARCHITECTURE_AMD64:
+    case PROCESSOR_ARCHITECTURE_IA32_ON_WIN64:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 int DescribeOs(wchar_t* text, size_t capacity) {
@@ -224,9 +227,9 @@ int MatchOsToken(const wchar_t* kindToken, const wchar_t* entryToken, const wcha
     const std::wstring form = base::Format(L"%s_SP", kindToken);
     if (wcsstr(entryToken, form.c_str()) != nullptr && wcslen(entryToken) > form.size()) {
         const int servicePack = GetServicePackNumber();
-        if (wcstol(entryToken + form.size(), nullptr, 10) == servicePack) base::CopyText(label, labelCapacity, entryLabel);
+        const bool sameServicePack = wcstol(entryToken + form.size(), nullptr, 10) == servicePack;
         // Above the last service pack the INI knows of, any service-pack entry of the kind applies.
-        if (servicePack > servicePackLimit) base::CopyText(label, labelCapacity, entryLabel);
+        if (sameServicePack || servicePack > servicePackLimit) base::CopyText(label, labelCapacity, entryLabel);
     }
     return 1;
 }

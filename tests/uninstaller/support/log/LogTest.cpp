@@ -58,7 +58,8 @@ std::vector<unsigned char> ReadBytes(const std::wstring& path) {
     if (file == INVALID_HANDLE_VALUE) return bytes;
     unsigned char chunk[4096];
     DWORD read = 0;
-    while (::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0) bytes.insert(bytes.end(), chunk, chunk + read);
+    while (::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0)
+        bytes.insert(bytes.end(), chunk, chunk + read);
     ::CloseHandle(file);
     return bytes;
 }

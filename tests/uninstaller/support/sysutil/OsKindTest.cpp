@@ -140,10 +140,12 @@ TEST_F(FakeOs, DescribeOsNamesKindBitsAndVersions) {
         OsVersionFacts facts;
         const wchar_t* want;
     } cases[] = {
-        {Facts(kNt, 6, 1, L"", 0, kWorkstation, 1, 7600), L"Windows 7(64bit) Service Pack 0 (OS = 6.1.7600, SP = 0.0)"},
+        {Facts(kNt, 6, 1, L"", 0, kWorkstation, 1, 7600),
+         L"Windows 7(64bit) Service Pack 0 (OS = 6.1.7600, SP = 0.0)"},
         {Facts(kNt, 5, 1, L"Service Pack 3", 3, kWorkstation, 0, 2600),
          L"Windows XP(32bit) Service Pack 3 (OS = 5.1.2600, SP = 3.0)"},
-        {Facts(kNt, 6, 3, L"", 0, kWorkstation, 1, 9600), L"Unknown OS(64bit) Service Pack 0 (OS = 6.3.9600, SP = 0.0)"},
+        {Facts(kNt, 6, 3, L"", 0, kWorkstation, 1, 9600),
+         L"Unknown OS(64bit) Service Pack 0 (OS = 6.3.9600, SP = 0.0)"},
         {Facts(kNt, 6, 2, L"", 0, kServer, 1, 9200), L"Windows 2012(64bit) Service Pack 0 (OS = 6.2.9200, SP = 0.0)"},
     };
     for (const auto& c : cases) {
