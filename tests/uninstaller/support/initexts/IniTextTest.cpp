@@ -68,10 +68,10 @@ TEST(GetIniText, CutsToTheBufferAndTerminates) {
     TempIniFile file = TempIniFile::Ansi("[LABEL]\r\nTEXT=abcdefghij\r\nARG=<%s>\r\n");
     wchar_t out[8];
     std::memset(out, 0xCC, sizeof(out));
-    // 10 bytes hold four characters and the terminator; the rest stays cleared.
+    // 10 bytes hold four characters and the terminator; nothing behind them is touched.
     EXPECT_EQ(GetIniText(file.path(), L"LABEL", L"TEXT", nullptr, out, 10), 1);
     EXPECT_STREQ(out, L"abcd");
-    EXPECT_EQ(out[5], 0);
+    EXPECT_EQ(out[5], 0xCCCC);
     EXPECT_EQ(GetIniText(file.path(), L"LABEL", L"ARG", L"0123456789", out, sizeof(out)), 1);
     EXPECT_STREQ(out, L"<012345");
 }

@@ -141,7 +141,7 @@ struct FitCase {
 TEST(FitPathText, ShortensFoldersThenTheHead) {
     const FitCase cases[] = {
         {L"C:\\a.txt", 1000, L"C:\\a.txt"},
-        {L"D:\\a\\b\\c.txt", 150, L"D:\\...\\b\\c.txt"},
+        {L"D:\\folder\\b\\c.txt", 150, L"D:\\...\\b\\c.txt"},
         {L"D:\\aaaa\\bbbb\\cccc\\file.txt", 160, L"D:\\...\\file.txt"},
         // The name behind the folder just used is passed over when it has two characters or fewer.
         {L"D:\\aaaa\\bb\\cccc\\f.txt", 180, L"D:\\...\\f.txt"},

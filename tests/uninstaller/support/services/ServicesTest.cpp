@@ -82,9 +82,11 @@ public:
 private:
     void Remove() const {
         EndProcess();
-        ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-        ServiceHandle service(::OpenServiceW(manager.h, name_.c_str(), DELETE));
-        if (service.h) ::DeleteService(service.h);
+        {
+            ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+            ServiceHandle service(::OpenServiceW(manager.h, name_.c_str(), DELETE));
+            if (service.h) ::DeleteService(service.h);
+        }
         WaitGone();
     }
 
@@ -93,7 +95,6 @@ private:
 
 struct ServiceConfig {
     std::wstring imagePath;
-    std::vector<std::wstring> dependencies;
     DWORD type = 0;
     DWORD start = 0;
     std::wstring account;
@@ -112,7 +113,6 @@ ServiceConfig QueryConfig(const wchar_t* name) {
     auto* raw = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
     if (::QueryServiceConfigW(service.h, raw, static_cast<DWORD>(buffer.size()), &needed)) {
         config.imagePath = raw->lpBinaryPathName;
-        for (const wchar_t* p = raw->lpDependencies; p && *p; p += std::wcslen(p) + 1) config.dependencies.push_back(p);
         config.type = raw->dwServiceType;
         config.start = raw->dwStartType;
         config.account = raw->lpServiceStartName ? raw->lpServiceStartName : L"";
@@ -128,6 +128,18 @@ ServiceConfig QueryConfig(const wchar_t* name) {
         config.description = description->lpDescription;
     }
     return config;
+}
+
+// The dependency list as the manager keeps it, terminators included ("" when none).
+std::wstring StoredDependencies(const wchar_t* name) {
+    std::wstring key = base::Format(L"System\\CurrentControlSet\\Services\\%s", name);
+    wchar_t list[128] = {};
+    DWORD size = sizeof(list);
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"DependOnService", RRF_RT_REG_MULTI_SZ | RRF_NOEXPAND,
+                       nullptr, list, &size) != ERROR_SUCCESS) {
+        return L"";
+    }
+    return std::wstring(list, size / sizeof(wchar_t));
 }
 
 DWORD CurrentState(const wchar_t* name) {
@@ -189,7 +201,7 @@ TEST_F(ServicesTest, InstallCreatesStartsAndRecordsTheVersion) {
 
     ServiceConfig config = QueryConfig(name.get());
     EXPECT_EQ(config.imagePath, L"\"" + VersionedService() + L"\" /service -x");
-    EXPECT_EQ(config.dependencies, (std::vector<std::wstring>{L"Tcpip", L"Afd"}));
+    EXPECT_EQ(StoredDependencies(name.get()), std::wstring(L"Tcpip\0Afd\0", 11));
     EXPECT_EQ(config.type, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
     EXPECT_EQ(config.start, static_cast<DWORD>(SERVICE_AUTO_START));
     EXPECT_EQ(config.description, L"Zv test service");
@@ -204,9 +216,8 @@ TEST_F(ServicesTest, DependencyListsAreClosedWhateverLengthIsGiven) {
         SCOPED_TRACE(bytes);
         TestServiceName name(base::Format(L"deps%u", bytes).c_str());
         EXPECT_EQ(CreateAndStartService(name.get(), PlainService().c_str(), nullptr, L"", list, bytes, nullptr), 1);
-        std::vector<std::wstring> want = {L"Tcpip"};
-        want.push_back(bytes >= 19 ? L"Afd" : L"Af");
-        EXPECT_EQ(QueryConfig(name.get()).dependencies, want);
+        EXPECT_EQ(StoredDependencies(name.get()),
+                  bytes >= 19 ? std::wstring(L"Tcpip\0Afd\0", 11) : std::wstring(L"Tcpip\0Af\0", 10));
     }
 }
 
@@ -228,7 +239,7 @@ TEST_F(ServicesTest, ImagePathGluesTheCommandLineAndDescriptionMayBeEmpty) {
                   1);
         ServiceConfig config = QueryConfig(name.get());
         EXPECT_EQ(config.imagePath, L"\"" + PlainService() + c.tail);
-        EXPECT_EQ(config.dependencies, std::vector<std::wstring>{});
+        EXPECT_EQ(StoredDependencies(name.get()), L"");
         EXPECT_EQ(config.description, c.description ? c.description : L"");
     }
 }
@@ -336,6 +347,7 @@ TEST_F(ServicesTest, WindowsNt4AndOlderAreNoTarget) {
 }
 
 TEST_F(ServicesTest, StartThatNeverComesIsReported) {
+    SetServiceWaits(ServiceWaits{50, 10, 20, 10});
     TestServiceName name(L"hangstart");
     int returned = 1;
     EXPECT_EQ(Install(name, VersionedService(), L" -hangstart", kInstall, &returned), RESULT_SERVICE_RESTART_FAILED);
