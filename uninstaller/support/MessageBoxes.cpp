@@ -52,12 +52,15 @@ int ShowIniMessageBox(HWND owner, const wchar_t* iniPath, const wchar_t* section
     HINSTANCE instance = owner ? reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(owner, GWLP_HINSTANCE))
                                : ::GetModuleHandleW(nullptr);
 
-    wchar_t caption[kCaptionChars] = {};
-    ::GetPrivateProfileStringW(section, captionKey, L"Error Message", caption, kCaptionChars, iniPath);
+    // Without a key the profile functions would list the section's key names instead.
+    wchar_t caption[kCaptionChars] = L"Error Message";
+    if (captionKey) ::GetPrivateProfileStringW(section, captionKey, L"Error Message", caption, kCaptionChars, iniPath);
 
-    wchar_t text[kMessageChars] = {};
-    DWORD length = ::GetPrivateProfileStringW(section, textKey, L"Error!", text, kMessageChars, iniPath);
-    UnescapeIniText(text, static_cast<int>(length));
+    wchar_t text[kMessageChars] = L"Error!";
+    if (textKey) {
+        DWORD length = ::GetPrivateProfileStringW(section, textKey, L"Error!", text, kMessageChars, iniPath);
+        UnescapeIniText(text, static_cast<int>(length));
+    }
 
     std::vector<wchar_t> message;
     const wchar_t* shown = text;

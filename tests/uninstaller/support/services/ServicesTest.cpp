@@ -1,6 +1,8 @@
 #include "uninstaller/support/Services.h"
 
+#include "base/DebugOut.h"
 #include "base/Format.h"
+#include "uninstaller/support/Log.h"
 #include "uninstaller/support/OsKind.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +208,56 @@ TEST_F(ServicesTest, InstallCreatesStartsAndRecordsTheVersion) {
     EXPECT_EQ(config.start, static_cast<DWORD>(SERVICE_AUTO_START));
     EXPECT_EQ(config.description, L"Zv test service");
     EXPECT_EQ(RecordedVersion(name.get()), L"1.3.0.0");
+}
+
+TEST_F(ServicesTest, LogsEveryStageAndTheFrame) {
+    std::vector<std::wstring> lines;
+    base::SetDebugSink([&lines](std::wstring_view line) { lines.emplace_back(line); });
+    LogFlags = LOGFLAG_DEBUGGER;
+    TestServiceName name(L"logged");
+    EXPECT_EQ(Install(name, VersionedService()), RESULT_SUCCESS);
+    EXPECT_EQ(Install(name, VersionedService(), L"", kVersionCheck), RESULT_SAME_COMPONENT);
+    ResultCode code = RESULT_SUCCESS;
+    ZvServiceUninstall(name.get(), &code);
+    ResetLog();
+    base::SetDebugSink(nullptr);
+
+    // Each frame names the two folders; their paths depend on the machine.
+    std::vector<std::wstring> stages;
+    int folderLines = 0;
+    for (const std::wstring& line : lines) {
+        if (line.rfind(L"  System Folder : ", 0) == 0 || line.rfind(L"  Windows Folder : ", 0) == 0) {
+            ++folderLines;
+        } else {
+            stages.push_back(line);
+        }
+    }
+    EXPECT_EQ(folderLines, 6);
+    const std::vector<std::wstring> want = {
+        L"---ZvServiceInstall()---",
+        L"[1] Check Service Information",
+        L"  --> Service is New Write.",
+        L"[2] Get Service Version Information",
+        L"\u30d5\u30a1\u30a4\u30eb\u30d0\u30fc\u30b8\u30e7\u30f3 1.3.0.0",
+        L"  --> Version is higher than Original.",
+        L"[3] Uninstall Service",
+        L"[4] Install Service",
+        L"  Service Install.",
+        L"---ZvServiceInstall(0)---",
+        L"---ZvServiceInstall()---",
+        L"[1] Check Service Information",
+        L"  --> Service is Over Write.",
+        L"[2] Get Service Version Information",
+        L"\u30d5\u30a1\u30a4\u30eb\u30d0\u30fc\u30b8\u30e7\u30f3 1.3.0.0",
+        L"\u65e2\u5b58\u30d5\u30a1\u30a4\u30eb\u30d0\u30fc\u30b8\u30e7\u30f3 1.3.0.0",
+        L"  --> Version is same.",
+        L"---ZvServiceInstall(8)---",
+        L"---ZvServiceUninstall()---",
+        L"[1] Check Service Information",
+        L"[2] Uninstall Service",
+        L"---ZvServiceUninstall(0)---",
+    };
+    EXPECT_EQ(stages, want);
 }
 
 TEST_F(ServicesTest, DependencyListsAreClosedWhateverLengthIsGiven) {
