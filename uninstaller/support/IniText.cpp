@@ -65,7 +65,7 @@ int GetIniText(const wchar_t* iniPath, const wchar_t* section, const wchar_t* ke
     if (!output) return 0;
     std::memset(output, 0, outputBytes);
     const size_t capacity = outputBytes / sizeof(wchar_t);
-    if (!key || !*key || capacity == 0) return 0;
+    if (!section || !key || !*key || capacity == 0) return 0;
 
     wchar_t value[kIniValueChars] = {};
     DWORD length = ::GetPrivateProfileStringW(section, key, L"", value, kIniValueChars, iniPath);

@@ -54,10 +54,12 @@ int ShowIniMessageBox(HWND owner, const wchar_t* iniPath, const wchar_t* section
 
     // Without a key the profile functions would list the section's key names instead.
     wchar_t caption[kCaptionChars] = L"Error Message";
-    if (captionKey) ::GetPrivateProfileStringW(section, captionKey, L"Error Message", caption, kCaptionChars, iniPath);
+    if (section && captionKey) {
+        ::GetPrivateProfileStringW(section, captionKey, L"Error Message", caption, kCaptionChars, iniPath);
+    }
 
     wchar_t text[kMessageChars] = L"Error!";
-    if (textKey) {
+    if (section && textKey) {
         DWORD length = ::GetPrivateProfileStringW(section, textKey, L"Error!", text, kMessageChars, iniPath);
         UnescapeIniText(text, static_cast<int>(length));
     }

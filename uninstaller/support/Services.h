@@ -11,12 +11,16 @@
 // without its closing terminator is closed here. Modes (low byte): 3 compares
 // versions only, 4 tests existence only, anything else installs. Returns 1 when
 // the run ended as intended (installed, or at a check), 0 on failure; the
-// outcome is `*result`. Without `result` nothing happens and 0 is returned.
+// outcome is `*result`, RESULT_SERVICE_RESTART_FAILED for a service that was
+// installed but did not start within the start bound. Without `result` nothing
+// happens and 0 is returned.
 int ZvServiceInstall(const wchar_t* serviceName, const wchar_t* executablePath, const wchar_t* description,
                      const wchar_t* commandLine, const wchar_t* dependencies, DWORD dependencyBytes, WORD mode,
                      ResultCode* result);
 
-// Stops and deletes the service. A missing service gives code 12 and returns 1.
+// Stops and deletes the service. A missing service gives RESULT_NOT_INSTALLED and
+// returns 1; one still stopping at the stop bound is deleted anyway and gives
+// RESULT_SERVICE_STOP_FAILED (it goes when its process ends).
 int ZvServiceUninstall(const wchar_t* serviceName, ResultCode* result);
 
 // 1 when a service or driver with this key name exists (without regard to case).
