@@ -1,0 +1,213 @@
+#include "core/startup/StartupShortcut.h"
+
+#include "base/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <string>
+
+namespace {
+
+// Two folders of this test's own stand in for the Startup folders; either may be
+// "not available" (empty).
+class FakeEnvironment : public StartupEnvironment {
+public:
+    std::wstring perUser;
+    std::wstring common;
+    std::wstring module;
+
+    bool GetFolder(int csidl, std::wstring& folder) const override {
+        const std::wstring& f = csidl == CSIDL_STARTUP ? perUser : csidl == CSIDL_COMMON_STARTUP ? common : module;
+        if (f.empty() || (csidl != CSIDL_STARTUP && csidl != CSIDL_COMMON_STARTUP)) return false;
+        folder = f;
+        return true;
+    }
+    std::wstring GetModulePath() const override { return module; }
+};
+
+struct LinkContent {
+    std::wstring target, workingFolder, description;
+    int showCmd = 0;
+};
+
+bool ReadLink(const std::wstring& path, LinkContent& out) {
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link)))) {
+        return false;
+    }
+    IPersistFile* file = nullptr;
+    bool ok = SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+              SUCCEEDED(file->Load(path.c_str(), STGM_READ));
+    if (ok) {
+        wchar_t text[MAX_PATH] = {};
+        link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+        out.target = text;
+        link->GetWorkingDirectory(text, MAX_PATH);
+        out.workingFolder = text;
+        link->GetDescription(text, MAX_PATH);
+        out.description = text;
+        link->GetShowCmd(&out.showCmd);
+    }
+    if (file) file->Release();
+    link->Release();
+    return ok;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring OwnModule() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+}  // namespace
+
+class StartupShortcutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        root_ = base::Format(L"%score_startup_tests.%u", temp, GetCurrentProcessId());
+        CreateDirectoryW(root_.c_str(), nullptr);
+        env_.perUser = root_ + L"\\Startup";
+        env_.common = root_ + L"\\Common Startup";
+        CreateDirectoryW(env_.perUser.c_str(), nullptr);
+        CreateDirectoryW(env_.common.c_str(), nullptr);
+        // Inside the prefix's own drive: a target on the host's drive makes Wine complain
+        // about the volume on every save.
+        env_.module = root_ + L"\\Program\\Tandrel.exe";
+    }
+    void TearDown() override {
+        DeleteFileW(PerUserLink().c_str());
+        DeleteFileW(CommonLink().c_str());
+        RemoveDirectoryW(env_.perUser.c_str());
+        RemoveDirectoryW(env_.common.c_str());
+        RemoveDirectoryW(root_.c_str());
+    }
+
+    std::wstring PerUserLink() const { return env_.perUser + L"\\Tandrel.lnk"; }
+    std::wstring CommonLink() const { return env_.common + L"\\Tandrel.lnk"; }
+    void PlaceCommonShortcut() {
+        FakeEnvironment other = env_;
+        other.perUser = env_.common;
+        SetStartupShortcut(true, other);
+        ASSERT_TRUE(Exists(CommonLink()));
+    }
+
+    std::wstring root_;
+    FakeEnvironment env_;
+};
+
+TEST_F(StartupShortcutTest, PresenceInNeitherOneOrBothFolders) {
+    struct Case {
+        const char* what;
+        bool inPerUser, inCommon, perUserKnown, commonKnown, present;
+    } cases[] = {
+        {"neither", false, false, true, true, false},
+        {"per-user only", true, false, true, true, true},
+        {"common only", false, true, true, true, true},
+        {"both", true, true, true, true, true},
+        {"common only, per-user folder unknown", false, true, false, true, true},
+        {"per-user only, common folder unknown", true, false, true, false, true},
+        {"no folder known", true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetStartupShortcut(false, env_);
+        if (c.inPerUser) SetStartupShortcut(true, env_);
+        if (c.inCommon) PlaceCommonShortcut();
+        FakeEnvironment asked = env_;
+        if (!c.perUserKnown) asked.perUser.clear();
+        if (!c.commonKnown) asked.common.clear();
+        EXPECT_EQ(IsStartupShortcutPresent(asked), c.present);
+    }
+}
+
+TEST_F(StartupShortcutTest, CreatesALinkToTheProgramInThePerUserFolderOnly) {
+    PlaceCommonShortcut();
+    DeleteFileW(CommonLink().c_str());
+    SetStartupShortcut(true, env_);
+    EXPECT_FALSE(Exists(CommonLink()));
+    LinkContent link;
+    ASSERT_TRUE(ReadLink(PerUserLink(), link));
+    EXPECT_EQ(link.target, env_.module);
+    EXPECT_EQ(link.workingFolder, env_.module.substr(0, env_.module.find_last_of(L'\\')));
+    EXPECT_EQ(link.description, L"Tandrel");
+    EXPECT_EQ(link.showCmd, SW_SHOWNORMAL);
+
+    // A second create, after the program moved, overwrites the link with the new target.
+    const std::wstring moved = root_ + L"\\Moved\\Tandrel.exe";
+    env_.module = moved;
+    SetStartupShortcut(true, env_);
+    ASSERT_TRUE(ReadLink(PerUserLink(), link));
+    EXPECT_EQ(link.target, moved);
+    EXPECT_EQ(link.workingFolder, root_ + L"\\Moved");
+}
+
+TEST_F(StartupShortcutTest, CreatingBesideACommonShortcutAddsAPerUserOne) {
+    PlaceCommonShortcut();
+    SetStartupShortcut(true, env_);
+    EXPECT_TRUE(Exists(PerUserLink()));
+    EXPECT_TRUE(Exists(CommonLink()));
+}
+
+TEST_F(StartupShortcutTest, NothingIsCreatedWithoutAPerUserFolderOrAProgramPathThatFits) {
+    struct Case {
+        const char* what;
+        bool perUserKnown;
+        std::wstring module;
+    } cases[] = {
+        {"per-user folder unknown", false, env_.module},
+        {"module path unreadable", true, L""},
+        {"module path of MAX_PATH characters", true, L"C:\\" + std::wstring(MAX_PATH - 7, L'x') + L".exe"},
+        {"module path far too long", true, L"C:\\" + std::wstring(400, L'y') + L"\\Tandrel.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeEnvironment asked = env_;
+        if (!c.perUserKnown) asked.perUser.clear();
+        asked.module = c.module;
+        SetStartupShortcut(true, asked);
+        EXPECT_FALSE(Exists(PerUserLink()));
+        EXPECT_FALSE(Exists(CommonLink()));
+    }
+}
+
+TEST_F(StartupShortcutTest, RemovingClearsBothFolders) {
+    struct Case {
+        const char* what;
+        bool perUserKnown;
+        bool perUserLeft;
+    } cases[] = {{"both folders known", true, false}, {"per-user folder unknown", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetStartupShortcut(true, env_);
+        PlaceCommonShortcut();
+        FakeEnvironment asked = env_;
+        if (!c.perUserKnown) asked.perUser.clear();
+        SetStartupShortcut(false, asked);
+        EXPECT_EQ(Exists(PerUserLink()), c.perUserLeft);
+        EXPECT_FALSE(Exists(CommonLink()));
+        EXPECT_EQ(IsStartupShortcutPresent(env_), c.perUserLeft);
+    }
+    // Nothing to remove is no failure.
+    SetStartupShortcut(false, env_);
+    EXPECT_FALSE(IsStartupShortcutPresent(env_));
+}
+
+TEST(ShellStartupEnvironment, GivesBothStartupFoldersAndTheProgramFile) {
+    const ShellStartupEnvironment shell;
+    std::wstring perUser, common;
+    EXPECT_TRUE(shell.GetFolder(CSIDL_STARTUP, perUser));
+    EXPECT_TRUE(shell.GetFolder(CSIDL_COMMON_STARTUP, common));
+    EXPECT_FALSE(perUser.empty());
+    EXPECT_NE(perUser, common);
+    EXPECT_EQ(shell.GetModulePath(), OwnModule());
+}
