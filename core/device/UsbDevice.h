@@ -67,6 +67,9 @@ public:
     std::string GetDisplayName() const;
     // The class table row of the low byte of interfaceClass.
     UsbClassName GetUsbClass() const;
+
+private:
+    static void FreeChain(std::unique_ptr<CUsbDevice> chain);
 };
 
 static_assert(std::is_standard_layout_v<CUsbDevice>);
