@@ -6,7 +6,7 @@
 // class; the static_asserts below hold that.
 //
 // Copying copies the whole interface chain, so a caller may hand the library a copy
-// taken under the adapter list's lock instead of the element itself. Moving takes the
+// taken under the adapter list's Lock() instead of the element itself. Moving takes the
 // chain over without copying (the device arrays grow by moving).
 //
 // Threads: an element takes no lock of its own; it lives in the adapter list and is
