@@ -11,11 +11,15 @@
 // atomic all the same, since the two threads meet at it.
 #pragma once
 
+#include "core/device/AvailableNetwork.h"
 #include "core/wifi/WlanApi.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class CLanAdapter;
 
 class CWlanClient {
 public:
@@ -69,7 +73,8 @@ public:
 
     // Re-reads the PC's Ethernet and Wi-Fi adapters into the adapter list (merge, then
     // sweep), their Wi-Fi state, and with `scan` also the networks each one sees.
-    // TRUE when the list changed. The caller holds the adapter list's lock.
+    // TRUE when the list changed. The worker calls it holding its DataLock; the merges
+    // take the list's own lock, which no Native Wifi call is made under.
     BOOL QueryCurrentCondition(BOOL scan);
 
 private:
@@ -79,6 +84,11 @@ private:
     // ERROR_SUCCESS when the interface answers its state query, that is, when Native
     // Wifi knows it; else the query's error.
     DWORD CheckInterface(const GUID& iface);
+    // Wi-Fi state of a scanned adapter: left wired when the interface state cannot be
+    // read, or when a connected interface's connection cannot be.
+    void ReadWlanState(CLanAdapter& adapter);
+    // The networks the interface sees; false when they cannot be listed.
+    bool ReadNetworks(const GUID& iface, std::vector<CAvailableNetwork>& networks);
 
     std::atomic<HANDLE> handle_{nullptr};
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     ULONG sizingError = 0;
     ULONG fillingError = 0;
     int adapterCalls = 0;
+    // Runs at the start of every adapter-table call, with the call's number (1 = first).
+    std::function<void(int)> onAdapterCall;
 
     std::vector<MIB_IPADDRROW> ipRows;
 
@@ -69,6 +72,7 @@ public:
 
     ULONG GetAdaptersAddresses(ULONG family, ULONG flags, IP_ADAPTER_ADDRESSES* buffer, ULONG* size) override {
         ++adapterCalls;
+        if (onAdapterCall) onAdapterCall(adapterCalls);
         EXPECT_EQ(family, static_cast<ULONG>(AF_INET));
         EXPECT_EQ(flags, static_cast<ULONG>(GAA_FLAG_INCLUDE_PREFIX));
         if (adapters.empty()) return ERROR_NO_DATA;
@@ -78,7 +82,11 @@ public:
             *size = needed;
             return ERROR_BUFFER_OVERFLOW;
         }
-        if (fillingError) return fillingError;
+        if (fillingError) {
+            // Nothing usable in the buffer after a failed call.
+            std::memset(buffer, 0, *size);
+            return fillingError;
+        }
         Lay(reinterpret_cast<unsigned char*>(buffer));
         return ERROR_SUCCESS;
     }
