@@ -1,5 +1,6 @@
 #include "uninstaller/support/Log.h"
 
+#include "TestFolder.h"
 #include "base/DebugOut.h"
 #include "base/Format.h"
 #include "uninstaller/support/Paths.h"
@@ -29,26 +30,6 @@ std::wstring ExpandTemp(const std::wstring& tail) {
     wchar_t buffer[MAX_PATH];
     ::ExpandEnvironmentStringsW((L"%TEMP%\\" + tail).c_str(), buffer, MAX_PATH);
     return buffer;
-}
-
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + L"\\" + name;
-            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                ::DeleteFileW(path.c_str());
-        } while (::FindNextFileW(search, &found));
-        ::FindClose(search);
-    }
-    ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::RemoveDirectoryW(folder.c_str());
 }
 
 std::vector<unsigned char> ReadBytes(const std::wstring& path) {
