@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -191,6 +193,31 @@ TEST_F(LogTest, FileHoldsMarkOnceAndTimeStampedLines) {
     want.insert(want.end(), lines.begin(), lines.end());
     EXPECT_EQ(ReadBytes(FolderPath(L"bytes\\u.txt")), want);
     EXPECT_TRUE(debugLines_.empty());
+}
+
+TEST_F(LogTest, WithoutLogValueTheFileLiesInTheWindowsDriveRoot) {
+    const std::wstring root = WindowsDriveRoot();
+    ASSERT_FALSE(root.empty());
+    const std::wstring path = root + L"Setup.txt";
+    const bool existed = ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD rootAttributes = ::GetFileAttributesW(root.c_str());
+    LogFlags = LOGFLAG_FILE;
+    EXPECT_EQ(LogPrint(L"default %d", 1), 1);
+    EXPECT_EQ(std::wstring(GetLogPath()), path);
+    EXPECT_EQ(LogPrint(L"default %d", 2), 1);
+
+    const auto bytes = ReadBytes(path);
+    if (!existed) ::DeleteFileW(path.c_str());
+    const auto lines = Utf16Bytes(L"2013/04/05 09:07:03  default 1\r\n2013/04/05 09:07:03  default 2\r\n");
+    ASSERT_GE(bytes.size(), lines.size());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), bytes.end() - static_cast<std::ptrdiff_t>(lines.size())));
+    if (!existed) {
+        // One mark in front of both lines.
+        EXPECT_EQ(bytes.size(), 2 + lines.size());
+        EXPECT_EQ(bytes[0], 0xFF);
+        EXPECT_EQ(bytes[1], 0xFE);
+    }
+    EXPECT_EQ(::GetFileAttributesW(root.c_str()), rootAttributes);
 }
 
 TEST_F(LogTest, ExistingFileIsAppendedWithoutMark) {
