@@ -456,7 +456,8 @@ TEST_F(ServicesTest, UninstallOfMissingRunningAndStubbornServices) {
         DWORD started = ::GetTickCount();
         EXPECT_EQ(ZvServiceUninstall(name.get(), &code), 0);
         EXPECT_EQ(code, RESULT_SERVICE_STOP_FAILED);
-        EXPECT_GE(::GetTickCount() - started, 20u * 50u);
+        // Twenty polls 50 ms apart; the tick count may lag the real time by one timer period.
+        EXPECT_GE(::GetTickCount() - started, 20u * 50u - 50u);
         // Deleted: it goes as soon as its process does.
         name.EndProcess();
         EXPECT_TRUE(name.WaitGone());
