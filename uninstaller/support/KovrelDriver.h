@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+// The control device's name for the in-use test and the clear request.
+constexpr wchar_t KOVREL_DEVICE_NAME[] = L"kovrel";
+
 // Device-control code of the clear request: device type 0x8060, function 0x871,
 // METHOD_BUFFERED, FILE_ANY_ACCESS.
 constexpr DWORD KOVREL_IOCTL_CLEAR_COM_INFO = 0x806021C4;

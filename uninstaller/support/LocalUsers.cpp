@@ -2,6 +2,7 @@
 
 #include "base/Handle.h"
 #include "base/Text.h"
+#include "uninstaller/support/SystemFunction.h"
 
 #include <lm.h>
 #include <winternl.h>
@@ -13,11 +14,6 @@ namespace {
 
 NetUserApi g_testApi = {};
 bool g_useTestApi = false;
-
-template <class Function>
-Function Lookup(HMODULE module, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
 
 }  // namespace
 
@@ -33,8 +29,8 @@ LocalUserEntry* EnumerateLocalUsers(DWORD* count) {
     if (!g_useTestApi) {
         netapi.Reset(::LoadLibraryW(L"netapi32.dll"));
         if (!netapi) return nullptr;
-        api.enumerate = Lookup<NetUserEnumFunction>(netapi.Get(), "NetUserEnum");
-        api.free = Lookup<NetApiBufferFreeFunction>(netapi.Get(), "NetApiBufferFree");
+        api.enumerate = FindSystemFunction<NetUserEnumFunction>(netapi.Get(), "NetUserEnum");
+        api.free = FindSystemFunction<NetApiBufferFreeFunction>(netapi.Get(), "NetApiBufferFree");
     }
     if (api.enumerate == nullptr || api.free == nullptr) return nullptr;
 
@@ -81,8 +77,8 @@ int GetSidText(PSID sid, wchar_t* text, size_t capacity) {
     using Free = void(WINAPI*)(UNICODE_STRING*);
     base::UniqueModule ntdll(::LoadLibraryW(L"ntdll.dll"));
     if (!ntdll) return 0;
-    const auto convert = Lookup<Convert>(ntdll.Get(), "RtlConvertSidToUnicodeString");
-    const auto free = Lookup<Free>(ntdll.Get(), "RtlFreeUnicodeString");
+    const auto convert = FindSystemFunction<Convert>(ntdll.Get(), "RtlConvertSidToUnicodeString");
+    const auto free = FindSystemFunction<Free>(ntdll.Get(), "RtlFreeUnicodeString");
     if (convert == nullptr || free == nullptr) return 0;
     UNICODE_STRING converted = {};
     if (convert(&converted, sid, TRUE) < 0) return 0;

@@ -143,10 +143,9 @@ int AppendLogLine(const wchar_t* message) {
     if (created) bytes = {0xFF, 0xFE};
     const auto* text = reinterpret_cast<const BYTE*>(line.data());
     bytes.insert(bytes.end(), text, text + line.size() * sizeof(wchar_t));
-    ::SetFilePointer(file.Get(), 0, nullptr, FILE_END);
     DWORD written = 0;
-    ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    return 1;
+    const BOOL wrote = ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    return wrote && written == bytes.size() ? 1 : 0;
 }
 
 void CreateLogFolders(const wchar_t* logPath) {

@@ -59,7 +59,8 @@ int LogPrint(std::wstring_view format, const A&... args) {
     return LogPrintArgs(format, list, sizeof...(A));
 }
 
-// One time-stamped line to the log file; 1 written, 0 when the file could not be opened.
+// One time-stamped line to the log file; 1 written, 0 when the file could not be opened
+// or written.
 int AppendLogLine(const wchar_t* message);
 
 // Creates the folders of the log path and hides the holding folder when asked.

@@ -35,6 +35,28 @@ MessageBoxFunction& BoxFunction() {
 
 UINT ReadingOrder() { return rtlMode ? MB_RTLREADING : 0; }
 
+// A control's device context with a font selected for measuring; the previous font is put
+// back and the context released on every way out.
+class ControlDc {
+public:
+    ControlDc(HWND control, HFONT font) : control_(control), dc_(control ? ::GetDC(control) : nullptr) {
+        if (dc_ && font) previous_ = ::SelectObject(dc_, font);
+    }
+    ~ControlDc() {
+        if (!dc_) return;
+        if (previous_) ::SelectObject(dc_, previous_);
+        ::ReleaseDC(control_, dc_);
+    }
+    ControlDc(const ControlDc&) = delete;
+    ControlDc& operator=(const ControlDc&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HWND control_;
+    HDC dc_;
+    HGDIOBJ previous_ = nullptr;
+};
+
 // The one centred box being shown: its hook and the window to centre it on.
 HHOOK centringHook = nullptr;
 HWND centringOwner = nullptr;
@@ -188,20 +210,16 @@ void FitPathToControl(HWND dialog, int controlId, const wchar_t* path, wchar_t* 
                       HFONT font) {
     HWND control = ::GetDlgItem(dialog, controlId);
     RECT client = {};
-    HDC dc = control ? ::GetDC(control) : nullptr;
-    if (!dc || !::GetClientRect(control, &client)) {
-        if (dc) ::ReleaseDC(control, dc);
+    const ControlDc dc(control, font);
+    if (!dc.Get() || !::GetClientRect(control, &client)) {
         if (output && capacity) base::CopyText(output, capacity, path ? path : L"");
         return;
     }
-    HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
-    FitPathText(path, output, capacity, client.right - client.left, [dc](const wchar_t* text, int length) {
+    FitPathText(path, output, capacity, client.right - client.left, [&dc](const wchar_t* text, int length) {
         SIZE size = {};
-        ::GetTextExtentPoint32W(dc, text, length, &size);
+        ::GetTextExtentPoint32W(dc.Get(), text, length, &size);
         return static_cast<int>(size.cx);
     });
-    if (previous) ::SelectObject(dc, previous);
-    ::ReleaseDC(control, dc);
 }
 
 int ForceForegroundWindow(HWND window, int osKind) {

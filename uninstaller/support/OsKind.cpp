@@ -3,6 +3,7 @@
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
+#include "uninstaller/support/SystemFunction.h"
 
 #include <algorithm>
 #include <atomic>
@@ -151,8 +152,7 @@ int IsNative64Bit() {
     base::UniqueModule kernel(::LoadLibraryW(L"Kernel32.dll"));
     if (!kernel) return 0;
     using Function = void(WINAPI*)(SYSTEM_INFO*);
-    const auto getInfo =
-        reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(kernel.Get(), "GetNativeSystemInfo")));
+    const auto getInfo = FindSystemFunction<Function>(kernel.Get(), "GetNativeSystemInfo");
     if (getInfo == nullptr) return 0;
     SYSTEM_INFO info = {};
     getInfo(&info);

@@ -1,6 +1,7 @@
 #include "uninstaller/support/Paths.h"
 
 #include "base/Text.h"
+#include "uninstaller/support/SystemFunction.h"
 
 #include <climits>
 #include <cwchar>
@@ -61,8 +62,8 @@ int GetTempFolder(size_t maxLength, wchar_t* folder) {
 UINT GetSystemWindowsFolder(wchar_t* folder, size_t capacity) {
     if (folder == nullptr || capacity == 0) return 0;
     using Function = UINT(WINAPI*)(wchar_t*, UINT);
-    auto function = reinterpret_cast<Function>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetSystemWindowsDirectoryW")));
+    const auto function =
+        FindSystemFunction<Function>(::GetModuleHandleW(L"kernel32.dll"), "GetSystemWindowsDirectoryW");
     const UINT size = ToUint(capacity);
     const UINT length = function ? function(folder, size) : ::GetWindowsDirectoryW(folder, size);
     // A result not below the capacity is the size the folder would need: nothing was written.

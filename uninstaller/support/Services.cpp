@@ -129,7 +129,9 @@ int GetServiceVersions(const wchar_t* serviceName, const wchar_t* executablePath
     if (newVersion) *newVersion = 0;
     std::memset(versionText, 0, textChars * sizeof(wchar_t));
 
-    if (GetFileVersionString(versionText, textChars, executablePath, L"FileVersion")) {
+    // A resource whose last translation lacks the text reads as empty: that is no version
+    // either, and an empty record could not be written after the service was created.
+    if (GetFileVersionString(versionText, textChars, executablePath, L"FileVersion") && versionText[0] != 0) {
         if (newVersion) *newVersion = VersionNumber(versionText);
     } else {
         base::CopyText(versionText, textChars, L"0.0.0.0");

@@ -173,6 +173,17 @@ TEST(FitPathText, StaysInsideItsBuffers) {
     EXPECT_STREQ(out, L"D:\\...\\y");
 }
 
+TEST(FitPathToControl, WithoutTheControlThePathStandsCutToTheOutput) {
+    // Measuring needs a display; the fitting itself is under test through FitPathText.
+    HWND dialog = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 400, 100, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    wchar_t small[8];
+    FitPathToControl(dialog, 1002, L"C:\\Program Files\\Product\\file.txt", small, std::size(small),
+                     static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
+    EXPECT_STREQ(small, L"C:\\Prog");
+    ::DestroyWindow(dialog);
+}
+
 TEST(ForceForegroundWindow, DoesNothingBeforeWindows2000) {
     EXPECT_EQ(ForceForegroundWindow(nullptr, 4), 1);
     EXPECT_EQ(ForceForegroundWindow(nullptr, 0), 1);

@@ -89,14 +89,14 @@ TEST_F(KovrelDevice, InUseOnlyForOneByteOfOne) {
         g_driver.closed.clear();
         g_driver.readResult = c.readResult;
         g_driver.readBytes = c.bytes;
-        EXPECT_EQ(IsDeviceConnected(L"kovrel"), c.inUse) << c.bytes.size();
+        EXPECT_EQ(IsDeviceConnected(KOVREL_DEVICE_NAME), c.inUse) << c.bytes.size();
         EXPECT_EQ(g_driver.readSize, 1u);
         EXPECT_EQ(g_driver.closed, std::vector<HANDLE>{kDevice});  // closed in every case
     }
 }
 
 TEST_F(KovrelDevice, OpenedForReadingWithSharing) {
-    IsDeviceConnected(L"kovrel");
+    IsDeviceConnected(KOVREL_DEVICE_NAME);
     EXPECT_EQ(g_driver.openedPaths, std::vector<std::wstring>{L"\\\\.\\kovrel"});
     EXPECT_EQ(g_driver.access, static_cast<DWORD>(GENERIC_READ));
     EXPECT_EQ(g_driver.share, static_cast<DWORD>(FILE_SHARE_READ | FILE_SHARE_WRITE));
@@ -106,13 +106,13 @@ TEST_F(KovrelDevice, OpenedForReadingWithSharing) {
 
 TEST_F(KovrelDevice, DeviceThatCannotBeOpenedIsNotInUse) {
     g_driver.openFails = true;
-    EXPECT_FALSE(IsDeviceConnected(L"kovrel"));
+    EXPECT_FALSE(IsDeviceConnected(KOVREL_DEVICE_NAME));
     EXPECT_TRUE(g_driver.closed.empty());
-    EXPECT_EQ(OpenKovrelDevice(L"kovrel"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenKovrelDevice(KOVREL_DEVICE_NAME), INVALID_HANDLE_VALUE);
 }
 
 TEST_F(KovrelDevice, ClearRequestIsByteExact) {
-    const HANDLE device = OpenKovrelDevice(L"kovrel");
+    const HANDLE device = OpenKovrelDevice(KOVREL_DEVICE_NAME);
     ASSERT_EQ(device, kDevice);
     EXPECT_EQ(SendClearComInfoRequest(device), 1);
     EXPECT_EQ(g_driver.controlCode, 0x806021C4u);

@@ -1,5 +1,6 @@
 #include "uninstaller/support/Log.h"
 
+#include "TestFolder.h"
 #include "base/DebugOut.h"
 #include "base/Format.h"
 #include "uninstaller/support/Paths.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,26 +32,6 @@ std::wstring ExpandTemp(const std::wstring& tail) {
     wchar_t buffer[MAX_PATH];
     ::ExpandEnvironmentStringsW((L"%TEMP%\\" + tail).c_str(), buffer, MAX_PATH);
     return buffer;
-}
-
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + L"\\" + name;
-            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                ::DeleteFileW(path.c_str());
-        } while (::FindNextFileW(search, &found));
-        ::FindClose(search);
-    }
-    ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::RemoveDirectoryW(folder.c_str());
 }
 
 std::vector<unsigned char> ReadBytes(const std::wstring& path) {
@@ -210,6 +193,31 @@ TEST_F(LogTest, FileHoldsMarkOnceAndTimeStampedLines) {
     want.insert(want.end(), lines.begin(), lines.end());
     EXPECT_EQ(ReadBytes(FolderPath(L"bytes\\u.txt")), want);
     EXPECT_TRUE(debugLines_.empty());
+}
+
+TEST_F(LogTest, WithoutLogValueTheFileLiesInTheWindowsDriveRoot) {
+    const std::wstring root = WindowsDriveRoot();
+    ASSERT_FALSE(root.empty());
+    const std::wstring path = root + L"Setup.txt";
+    const bool existed = ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD rootAttributes = ::GetFileAttributesW(root.c_str());
+    LogFlags = LOGFLAG_FILE;
+    EXPECT_EQ(LogPrint(L"default %d", 1), 1);
+    EXPECT_EQ(std::wstring(GetLogPath()), path);
+    EXPECT_EQ(LogPrint(L"default %d", 2), 1);
+
+    const auto bytes = ReadBytes(path);
+    if (!existed) ::DeleteFileW(path.c_str());
+    const auto lines = Utf16Bytes(L"2013/04/05 09:07:03  default 1\r\n2013/04/05 09:07:03  default 2\r\n");
+    ASSERT_GE(bytes.size(), lines.size());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), bytes.end() - static_cast<std::ptrdiff_t>(lines.size())));
+    if (!existed) {
+        // One mark in front of both lines.
+        EXPECT_EQ(bytes.size(), 2 + lines.size());
+        EXPECT_EQ(bytes[0], 0xFF);
+        EXPECT_EQ(bytes[1], 0xFE);
+    }
+    EXPECT_EQ(::GetFileAttributesW(root.c_str()), rootAttributes);
 }
 
 TEST_F(LogTest, ExistingFileIsAppendedWithoutMark) {

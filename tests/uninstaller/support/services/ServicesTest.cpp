@@ -26,6 +26,7 @@ std::wstring ProgramFolder() {
 
 std::wstring VersionedService() { return ProgramFolder() + L"unsupport_test_service.exe"; }
 std::wstring PlainService() { return ProgramFolder() + L"unsupport_test_service_plain.exe"; }
+std::wstring NoFileVersionService() { return ProgramFolder() + L"unsupport_test_service_nofileversion.exe"; }
 
 struct ServiceHandle {
     explicit ServiceHandle(SC_HANDLE h) : h(h) {}
@@ -297,9 +298,23 @@ TEST_F(ServicesTest, ImagePathGluesTheCommandLineAndDescriptionMayBeEmpty) {
 }
 
 TEST_F(ServicesTest, ExecutableWithoutVersionIsRecordedAsZero) {
-    TestServiceName name(L"plain");
-    EXPECT_EQ(Install(name, PlainService()), RESULT_SUCCESS);
-    EXPECT_EQ(RecordedVersion(name.get()), L"0.0.0.0");
+    // No version resource at all, and one whose translation has no "FileVersion" text.
+    const std::wstring executables[] = {PlainService(), NoFileVersionService()};
+    int i = 0;
+    for (const std::wstring& exe : executables) {
+        SCOPED_TRACE(exe);
+        TestServiceName name(base::Format(L"plain%d", i++).c_str());
+        int returned = 0;
+        EXPECT_EQ(Install(name, exe, L"", kInstall, &returned), RESULT_SUCCESS);
+        EXPECT_EQ(returned, 1);
+        EXPECT_EQ(RecordedVersion(name.get()), L"0.0.0.0");
+        long long installed = -1, fresh = -1;
+        wchar_t text[64];
+        EXPECT_EQ(GetServiceVersions(name.get(), exe.c_str(), 1, &installed, &fresh, text, sizeof(text)), 1);
+        EXPECT_STREQ(text, L"0.0.0.0");
+        EXPECT_EQ(fresh, 0);
+        EXPECT_EQ(installed, 0);
+    }
 }
 
 TEST_F(ServicesTest, VersionCheckComparesWithTheRecord) {
@@ -441,7 +456,8 @@ TEST_F(ServicesTest, UninstallOfMissingRunningAndStubbornServices) {
         DWORD started = ::GetTickCount();
         EXPECT_EQ(ZvServiceUninstall(name.get(), &code), 0);
         EXPECT_EQ(code, RESULT_SERVICE_STOP_FAILED);
-        EXPECT_GE(::GetTickCount() - started, 20u * 50u);
+        // Twenty polls 50 ms apart; the tick count may lag the real time by one timer period.
+        EXPECT_GE(::GetTickCount() - started, 20u * 50u - 50u);
         // Deleted: it goes as soon as its process does.
         name.EndProcess();
         EXPECT_TRUE(name.WaitGone());

@@ -176,13 +176,14 @@ TEST_F(FakeOs, IniLabelPerWindowsVersion) {
     TestFolder folder(L"unsupport_oslabel");
     const std::wstring ini = folder.Path(L"c.ini");
     const std::wstring longLabel(140, L'L');
+    const std::wstring withLongLabel = longLabel + L":7";
     struct Case {
         const wchar_t* value;  // null: no OS key
         OsKind kind;
         DWORD flags;
         int servicePack;
         std::wstring want;
-    } cases[] = {
+    } const cases[] = {
         {L"A:XP,VISTA;B:XP_SP3", OS_WINXP, 0, 3, L"B"},  // the last match wins
         {L"A:XP,VISTA;B:XP_SP3", OS_WINXP, 0, 2, L"A"},
         {L"A:XP_SP1", OS_WINXP, 0, 4, L"A"},  // above the limit of 3 any service-pack token matches
@@ -207,11 +208,8 @@ TEST_F(FakeOs, IniLabelPerWindowsVersion) {
         {L"A:;B:7", OS_WIN7, 0x1, 0, L""},
         {L"A:7", OS_UNKNOWN, 0, 0, L""},
         {nullptr, OS_WIN7, 0, 0, L""},
-        {nullptr, OS_WIN7, 0, 0, L""},
+        {withLongLabel.c_str(), OS_WIN7, 0x1, 0, longLabel.substr(0, 127)},  // labels hold 127 characters
     };
-    std::wstring withLongLabel = longLabel + L":7";
-    cases[std::size(cases) - 1].value = withLongLabel.c_str();
-    cases[std::size(cases) - 1].want = longLabel.substr(0, 127);
     int index = 0;
     for (const auto& c : cases) {
         const std::wstring section = base::Format(L"DRIVER_%02d", index++);

@@ -3,6 +3,9 @@
 
 #include <string>
 
+// Deletes the folder and everything below it, hidden and read-only entries included.
+void RemoveTree(const std::wstring& folder);
+
 class TestFolder {
 public:
     explicit TestFolder(const wchar_t* name);

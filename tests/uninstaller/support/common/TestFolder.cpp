@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-namespace {
-
 void RemoveTree(const std::wstring& folder) {
     WIN32_FIND_DATAW found;
     HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -22,10 +20,9 @@ void RemoveTree(const std::wstring& folder) {
         } while (::FindNextFileW(search, &found));
         ::FindClose(search);
     }
+    ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::RemoveDirectoryW(folder.c_str());
 }
-
-}  // namespace
 
 TestFolder::TestFolder(const wchar_t* name) {
     wchar_t temp[MAX_PATH] = {};
