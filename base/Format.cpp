@@ -35,19 +35,19 @@ private:
     std::basic_string<Ch>* str_ = nullptr;
 };
 
-struct Spec {
+struct Directive {
     bool left = false, zero = false, plus = false, space = false, alt = false;
     int width = 0;
     int precision = -1;
 };
 
 template <class Ch>
-void PutPadded(Sink<Ch>& sink, const Spec& spec, std::basic_string_view<Ch> prefix,
+void PutPadded(Sink<Ch>& sink, const Directive& dir, std::basic_string_view<Ch> prefix,
                std::basic_string_view<Ch> body, bool numeric) {
     size_t len = prefix.size() + body.size();
-    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > len ? spec.width - len : 0;
-    bool zeroPad = numeric && spec.zero && !spec.left && spec.precision < 0;
-    if (!spec.left && !zeroPad) {
+    size_t pad = dir.width > 0 && static_cast<size_t>(dir.width) > len ? dir.width - len : 0;
+    bool zeroPad = numeric && dir.zero && !dir.left && dir.precision < 0;
+    if (!dir.left && !zeroPad) {
         for (size_t i = 0; i < pad; ++i) sink.Put(Ch(' '));
     }
     sink.Put(prefix);
@@ -55,13 +55,13 @@ void PutPadded(Sink<Ch>& sink, const Spec& spec, std::basic_string_view<Ch> pref
         for (size_t i = 0; i < pad; ++i) sink.Put(Ch('0'));
     }
     sink.Put(body);
-    if (spec.left) {
+    if (dir.left) {
         for (size_t i = 0; i < pad; ++i) sink.Put(Ch(' '));
     }
 }
 
 template <class Ch>
-void PutNumber(Sink<Ch>& sink, const Spec& spec, Ch conv, const FormatArg& arg) {
+void PutNumber(Sink<Ch>& sink, const Directive& dir, Ch conv, const FormatArg& arg) {
     bool negative = false;
     uint64_t mag;
     unsigned base = 10;
@@ -86,23 +86,23 @@ void PutNumber(Sink<Ch>& sink, const Spec& spec, Ch conv, const FormatArg& arg) 
         digits[n++] = Ch(set[mag % base]);
         mag /= base;
     } while (mag != 0);
-    if (spec.precision == 0 && n == 1 && digits[0] == Ch('0')) n = 0;
+    if (dir.precision == 0 && n == 1 && digits[0] == Ch('0')) n = 0;
 
     std::basic_string<Ch> body;
-    size_t minDigits = spec.precision > 0 ? static_cast<size_t>(spec.precision) : 0;
+    size_t minDigits = dir.precision > 0 ? static_cast<size_t>(dir.precision) : 0;
     if (conv == 'p') minDigits = 16;
     for (size_t i = n; i < minDigits; ++i) body.push_back(Ch('0'));
     for (size_t i = n; i > 0; --i) body.push_back(digits[i - 1]);
 
     std::basic_string<Ch> prefix;
     if (negative) prefix.push_back(Ch('-'));
-    else if ((conv == 'd' || conv == 'i') && spec.plus) prefix.push_back(Ch('+'));
-    else if ((conv == 'd' || conv == 'i') && spec.space) prefix.push_back(Ch(' '));
-    if (spec.alt && base == 16 && arg.AsUnsigned() != 0) {
+    else if ((conv == 'd' || conv == 'i') && dir.plus) prefix.push_back(Ch('+'));
+    else if ((conv == 'd' || conv == 'i') && dir.space) prefix.push_back(Ch(' '));
+    if (dir.alt && base == 16 && arg.AsUnsigned() != 0) {
         prefix.push_back(Ch('0'));
         prefix.push_back(conv);
     }
-    PutPadded<Ch>(sink, spec, prefix, body, true);
+    PutPadded<Ch>(sink, dir, prefix, body, true);
 }
 
 template <class Ch>
@@ -137,23 +137,23 @@ size_t Run(Sink<Ch>& sink, std::basic_string_view<Ch> fmt, const FormatArg* args
             ++i;
             continue;
         }
-        Spec spec;
+        Directive dir;
         for (; i < fmt.size(); ++i) {
             Ch f = fmt[i];
-            if (f == Ch('-')) spec.left = true;
-            else if (f == Ch('0')) spec.zero = true;
-            else if (f == Ch('+')) spec.plus = true;
-            else if (f == Ch(' ')) spec.space = true;
-            else if (f == Ch('#')) spec.alt = true;
+            if (f == Ch('-')) dir.left = true;
+            else if (f == Ch('0')) dir.zero = true;
+            else if (f == Ch('+')) dir.plus = true;
+            else if (f == Ch(' ')) dir.space = true;
+            else if (f == Ch('#')) dir.alt = true;
             else break;
         }
         for (; i < fmt.size() && fmt[i] >= Ch('0') && fmt[i] <= Ch('9'); ++i) {
-            if (spec.width < 100000) spec.width = spec.width * 10 + (fmt[i] - Ch('0'));
+            if (dir.width < 100000) dir.width = dir.width * 10 + (fmt[i] - Ch('0'));
         }
         if (i < fmt.size() && fmt[i] == Ch('.')) {
-            spec.precision = 0;
+            dir.precision = 0;
             for (++i; i < fmt.size() && fmt[i] >= Ch('0') && fmt[i] <= Ch('9'); ++i) {
-                if (spec.precision < 100000) spec.precision = spec.precision * 10 + (fmt[i] - Ch('0'));
+                if (dir.precision < 100000) dir.precision = dir.precision * 10 + (fmt[i] - Ch('0'));
             }
         }
         while (i < fmt.size()) {
@@ -191,15 +191,15 @@ size_t Run(Sink<Ch>& sink, std::basic_string_view<Ch> fmt, const FormatArg* args
         }
         ++next;
         if (numeric) {
-            PutNumber<Ch>(sink, spec, static_cast<Ch>(conv), arg);
+            PutNumber<Ch>(sink, dir, static_cast<Ch>(conv), arg);
         } else if (character) {
             Ch ch = static_cast<Ch>(arg.AsUnsigned());
-            PutPadded<Ch>(sink, spec, {}, std::basic_string_view<Ch>(&ch, 1), false);
+            PutPadded<Ch>(sink, dir, {}, std::basic_string_view<Ch>(&ch, 1), false);
         } else {
             std::basic_string<Ch> s = StringOf<Ch>(arg);
             std::basic_string_view<Ch> v(s);
-            if (spec.precision >= 0 && v.size() > static_cast<size_t>(spec.precision)) v = v.substr(0, spec.precision);
-            PutPadded<Ch>(sink, spec, {}, v, false);
+            if (dir.precision >= 0 && v.size() > static_cast<size_t>(dir.precision)) v = v.substr(0, dir.precision);
+            PutPadded<Ch>(sink, dir, {}, v, false);
         }
     }
     return sink.Finish();

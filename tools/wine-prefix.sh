@@ -43,6 +43,10 @@ if [ ! -f "$prefix/.tandrel-ready" ]; then
         done
     fi
     touch "$prefix/.tandrel-ready"
+    # Right after creating a prefix a second services.exe was seen, and every service
+    # start then failed with "database locked"; a fresh server session avoids it.
+    "$WINESERVER" -k </dev/null >/dev/null 2>&1 9>&- || true
+    "$WINESERVER" -w </dev/null >/dev/null 2>&1 9>&- || true
 fi
 
 start_server

@@ -6,7 +6,9 @@
 // class. Copies are deep (the devices and their interface chains are copied).
 //
 // Threads: an element takes no lock of its own; it lives in the adapter list and is
-// read and written only under that list's lock (DataLock).
+// reached under that list's rules (core/adapters/AdapterList.h): every change and every
+// user-interface read under the list's Lock(); the worker may read without it while it
+// holds DataLock.
 #pragma once
 
 #include "core/device/DeviceRecords.h"

@@ -40,23 +40,26 @@ CUsbDevice::CUsbDevice(CUsbDevice&& other) noexcept
 
 CUsbDevice& CUsbDevice::operator=(CUsbDevice&& other) noexcept {
     if (this != &other) {
-        FreeInterfaceChain();
+        // The old chain is freed only after `other` has been read: `other` may be one of
+        // its nodes.
+        std::unique_ptr<CUsbDevice> old = std::exchange(nextInterface, std::move(other.nextInterface));
         record = other.record;
         status = other.status;
-        nextInterface = std::move(other.nextInterface);
         connected = other.connected;
         present = other.present;
+        FreeChain(std::move(old));
     }
     return *this;
 }
 
 CUsbDevice::~CUsbDevice() { FreeInterfaceChain(); }
 
-void CUsbDevice::FreeInterfaceChain() {
+void CUsbDevice::FreeInterfaceChain() { FreeChain(std::move(nextInterface)); }
+
+void CUsbDevice::FreeChain(std::unique_ptr<CUsbDevice> chain) {
     // Unlinks one node at a time: each node dies with an empty chain, so freeing does
     // not recurse along the chain.
-    std::unique_ptr<CUsbDevice> rest = std::move(nextInterface);
-    while (rest) rest = std::move(rest->nextInterface);
+    while (chain) chain = std::move(chain->nextInterface);
 }
 
 bool CUsbDevice::IsSameRecord(const UsbDeviceRecord& a, const UsbDeviceRecord& b) {

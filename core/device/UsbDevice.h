@@ -6,11 +6,13 @@
 // class; the static_asserts below hold that.
 //
 // Copying copies the whole interface chain, so a caller may hand the library a copy
-// taken under the adapter list's lock instead of the element itself. Moving takes the
+// taken under the adapter list's Lock() instead of the element itself. Moving takes the
 // chain over without copying (the device arrays grow by moving).
 //
 // Threads: an element takes no lock of its own; it lives in the adapter list and is
-// read and written only under that list's lock (DataLock).
+// reached under that list's rules (core/adapters/AdapterList.h): every change and every
+// user-interface read under the list's Lock(); the worker may read without it while it
+// holds DataLock.
 #pragma once
 
 #include "core/device/DeviceRecords.h"
@@ -65,6 +67,9 @@ public:
     std::string GetDisplayName() const;
     // The class table row of the low byte of interfaceClass.
     UsbClassName GetUsbClass() const;
+
+private:
+    static void FreeChain(std::unique_ptr<CUsbDevice> chain);
 };
 
 static_assert(std::is_standard_layout_v<CUsbDevice>);

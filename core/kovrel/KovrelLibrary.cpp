@@ -5,6 +5,20 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// The library takes a device one interface at a time, head first; an interface that
+// fails ends the walk and the ones before it stay as they are.
+template <class Call>
+bool EveryInterface(const CUsbDevice& head, Call call) {
+    for (const CUsbDevice* node = &head; node; node = node->nextInterface.get()) {
+        if (!call(*node)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 const KovrelImports& KovrelLibrary::Linked() {
     static const KovrelImports imports = {
         Kovrel_SearchServers,   Kovrel_GetDeviceList,    Kovrel_GetDeviceStatus, Kovrel_SetCookie,
@@ -52,17 +66,11 @@ bool KovrelLibrary::DisconnectInterface(const CDeviceServer& unit, const CUsbDev
 }
 
 bool KovrelLibrary::ConnectDevice(const CDeviceServer& unit, const CUsbDevice& head) const {
-    for (const CUsbDevice* node = &head; node; node = node->nextInterface.get()) {
-        if (!ConnectInterface(unit, *node)) return false;
-    }
-    return true;
+    return EveryInterface(head, [&](const CUsbDevice& iface) { return ConnectInterface(unit, iface); });
 }
 
 bool KovrelLibrary::DisconnectDevice(const CDeviceServer& unit, const CUsbDevice& head) const {
-    for (const CUsbDevice* node = &head; node; node = node->nextInterface.get()) {
-        if (!DisconnectInterface(unit, *node)) return false;
-    }
-    return true;
+    return EveryInterface(head, [&](const CUsbDevice& iface) { return DisconnectInterface(unit, iface); });
 }
 
 bool KovrelLibrary::GetUnitWlanInfo(const CDeviceServer& unit, std::string& text) const {

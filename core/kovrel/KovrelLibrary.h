@@ -2,9 +2,10 @@
 // buffers hold, element pointers handed over as the library expects them.
 //
 // Every call but SetCookie is made on the worker thread. The binding keeps no state and
-// takes no lock; callers must not hold the adapter list's lock across a call. The
-// library reads the records at the start of the elements passed, during the call only,
-// so a copy of an element taken under that lock serves as well as the element itself.
+// takes no lock; callers must not hold the adapter list's Lock() across a call (the
+// worker's DataLock may be held: its poll calls the library under it). The library reads
+// the records at the start of the elements passed, during the call only, so a copy of an
+// element taken under Lock() serves as well as the element itself.
 #pragma once
 
 #include "core/device/DeviceRecords.h"

@@ -21,7 +21,7 @@ public:
     explicit IniFile(const std::wstring& path) : path_(path) {
         std::vector<wchar_t> names(65536);
         DWORD n = ::GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()), path_.c_str());
-        for (const wchar_t* p = names.data(); p < names.data() + n && *p; p += wcslen(p) + 1) {
+        for (const wchar_t* p = names.data(); p < names.data() + n && *p; p += std::wcslen(p) + 1) {
             sections_.emplace_back(p);
         }
     }
@@ -89,7 +89,7 @@ std::array<uint8_t, 6> ParseMac(std::wstring_view text) {
     std::array<uint8_t, 6> mac{};
     size_t byte = 0, nibbles = 0;
     for (wchar_t c : text) {
-        int d = iswxdigit(c) ? (c <= L'9' ? c - L'0' : (std::towlower(c) - L'a' + 10)) : -1;
+        int d = std::iswxdigit(c) ? (c <= L'9' ? c - L'0' : (std::towlower(c) - L'a' + 10)) : -1;
         if (d < 0) continue;
         if (byte >= mac.size()) break;
         mac[byte] = static_cast<uint8_t>(mac[byte] << 4 | d);

@@ -5,6 +5,7 @@
 #include "standins/kovrel/CallLog.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace kovrel {
@@ -64,14 +65,15 @@ SimInterface* FindInterface(SimUnit& unit, const UsbDeviceRecord& record) {
 }
 
 // The caller's record is read once, its first 124 bytes only, and not kept.
-UsbDeviceRecord CopyRecord(const void* device) {
+std::optional<UsbDeviceRecord> CopyRecord(const void* device) {
+    if (!device) return std::nullopt;
     UsbDeviceRecord record;
     std::memcpy(&record, device, sizeof(record));
     return record;
 }
 
-std::string_view KeyForLog(const UsbDeviceRecord& record) {
-    std::string_view key = base::FieldText(record.keyText);
+std::string_view KeyForLog(const std::optional<UsbDeviceRecord>& record) {
+    std::string_view key = record ? base::FieldText(record->keyText) : std::string_view();
     return key.empty() ? std::string_view("-") : key;
 }
 
@@ -182,18 +184,12 @@ int SimulatedWorld::GetDeviceStatus(DWORD unitAddress, const void* device) {
     Delay(Call::GetDeviceStatus);
     std::lock_guard<std::mutex> hold(lock_);
     Refresh();
-    if (!device) {
-        AppendCallLog(base::Format(std::string_view("GetDeviceStatus %s - -> %d"), FormatIpv4(unitAddress),
-                                   STATUS_NETWORK_ERROR));
-        return STATUS_NETWORK_ERROR;
-    }
-    UsbDeviceRecord record = CopyRecord(device);
+    const std::optional<UsbDeviceRecord> record = CopyRecord(device);
     // A unit that does not answer, or a device it no longer has, cannot be reached.
     int status = STATUS_NETWORK_ERROR;
-    if (SimUnit* unit = scenario_.FindUnit(unitAddress)) {
-        if (SimInterface* iface = FindInterface(*unit, record)) {
-            status = iface->heldByThisPc ? STATUS_YOU_ARE_USING : iface->status;
-        }
+    SimUnit* unit = scenario_.FindUnit(unitAddress);
+    if (SimInterface* iface = unit && record ? FindInterface(*unit, *record) : nullptr) {
+        status = iface->heldByThisPc ? STATUS_YOU_ARE_USING : iface->status;
     }
     AppendCallLog(base::Format(std::string_view("GetDeviceStatus %s %s -> %d"), FormatIpv4(unitAddress),
                                KeyForLog(record), status));
@@ -209,54 +205,38 @@ BOOL SimulatedWorld::SetCookie(DWORD cookie) {
     return ok;
 }
 
-BOOL SimulatedWorld::ConnectDevice(DWORD unitAddress, const void* server, const void* device) {
-    Delay(Call::ConnectDevice);
+BOOL SimulatedWorld::InterfaceCall(Call call, DWORD unitAddress, const void* server, const void* device,
+                                   bool (*act)(SimInterface&)) {
+    Delay(call);
     std::lock_guard<std::mutex> hold(lock_);
     Refresh();
-    if (!device) {
-        AppendCallLog(base::Format(std::string_view("ConnectDevice %s - -> 0"), FormatIpv4(unitAddress)));
-        return FALSE;
-    }
-    UsbDeviceRecord record = CopyRecord(device);
-    BOOL ok = FALSE;
-    if (SimUnit* unit = UnitForServer(unitAddress, server)) {
-        SimInterface* iface = FindInterface(*unit, record);
-        if (iface && !iface->failConnect) {
-            // Connecting again what we already hold is no error; a device another
-            // user holds, or one in an error state, cannot be taken.
-            if (iface->heldByThisPc || iface->status == STATUS_ABLE_TO_CONNECT) {
-                iface->heldByThisPc = true;
-                ok = TRUE;
-            }
-        }
-    }
-    AppendCallLog(base::Format(std::string_view("ConnectDevice %s %s -> %d"), FormatIpv4(unitAddress),
+    const std::optional<UsbDeviceRecord> record = CopyRecord(device);
+    SimUnit* unit = record ? UnitForServer(unitAddress, server) : nullptr;
+    SimInterface* iface = unit ? FindInterface(*unit, *record) : nullptr;
+    const BOOL ok = iface && act(*iface);
+    AppendCallLog(base::Format(std::string_view("%s %s %s -> %d"), CallName(call), FormatIpv4(unitAddress),
                                KeyForLog(record), ok));
     return ok;
 }
 
+BOOL SimulatedWorld::ConnectDevice(DWORD unitAddress, const void* server, const void* device) {
+    return InterfaceCall(Call::ConnectDevice, unitAddress, server, device, [](SimInterface& iface) {
+        // Connecting again what we already hold is no error; a device another user
+        // holds, or one in an error state, cannot be taken.
+        if (iface.failConnect || !(iface.heldByThisPc || iface.status == STATUS_ABLE_TO_CONNECT)) return false;
+        iface.heldByThisPc = true;
+        return true;
+    });
+}
+
 BOOL SimulatedWorld::DisconnectDevice(DWORD unitAddress, const void* server, const void* device) {
-    Delay(Call::DisconnectDevice);
-    std::lock_guard<std::mutex> hold(lock_);
-    Refresh();
-    if (!device) {
-        AppendCallLog(base::Format(std::string_view("DisconnectDevice %s - -> 0"), FormatIpv4(unitAddress)));
-        return FALSE;
-    }
-    UsbDeviceRecord record = CopyRecord(device);
-    BOOL ok = FALSE;
-    if (SimUnit* unit = UnitForServer(unitAddress, server)) {
+    return InterfaceCall(Call::DisconnectDevice, unitAddress, server, device, [](SimInterface& iface) {
         // An interface we do not hold (any more) leaves nothing to release: that
         // succeeds, so the program can always clear a connection the unit dropped.
-        SimInterface* iface = FindInterface(*unit, record);
-        if (iface && !iface->failDisconnect) {
-            iface->heldByThisPc = false;
-            ok = TRUE;
-        }
-    }
-    AppendCallLog(base::Format(std::string_view("DisconnectDevice %s %s -> %d"), FormatIpv4(unitAddress),
-                               KeyForLog(record), ok));
-    return ok;
+        if (iface.failDisconnect) return false;
+        iface.heldByThisPc = false;
+        return true;
+    });
 }
 
 BOOL SimulatedWorld::GetUnitWlanInfo(DWORD unitAddress, char* text, DWORD size) {

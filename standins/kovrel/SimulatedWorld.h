@@ -42,6 +42,10 @@ public:
 private:
     // Sleeps for the call's delay from the scenario, without holding the lock.
     void Delay(Call call);
+    // Connect and disconnect: `act` runs under the lock on the interface that `device`
+    // names on the unit that `server` names; the call fails without it when there is none.
+    BOOL InterfaceCall(Call call, DWORD unitAddress, const void* server, const void* device,
+                       bool (*act)(SimInterface&));
     // Both need lock_ held.
     void Refresh();
     SimUnit* UnitForServer(DWORD unitAddress, const void* server);

@@ -140,6 +140,10 @@ TEST(UsbDeviceChain, CopiesAreDeepAndMovesTakeTheChainOver) {
     const CUsbDevice* node = head.nextInterface.get();
     CUsbDevice moved = std::move(head);
     EXPECT_EQ(moved.nextInterface.get(), node);
+    // A node of its own chain moved onto the element replaces it whole.
+    moved = std::move(*moved.nextInterface);
+    EXPECT_EQ(std::string(moved.record.keyText), "if1");
+    EXPECT_EQ(moved.nextInterface, nullptr);
 
     // A chain far longer than any listing must still copy and free without recursion.
     CUsbDevice longChain(MakeDevice({}));

@@ -5,26 +5,15 @@
 #include "core/device/DeviceServer.h"
 #include "core/kovrel/KovrelLibrary.h"
 
-#include "base/Format.h"
-#include "base/Handle.h"
 #include "base/Text.h"
+#include "tests/standins/kovrel/ScenarioFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
-
-DWORD Ip(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-    const uint8_t bytes[4] = {a, b, c, d};
-    DWORD v;
-    std::memcpy(&v, bytes, 4);
-    return v;
-}
 
 // A unit with a flash drive and a three-interface headset, answering 192.168.1.255 only.
 constexpr char kScenario[] =
@@ -39,53 +28,8 @@ constexpr char kScenario[] =
     "[Unit1.Interface4]\r\nKey=1-2:1.2\r\nProduct=Headset\r\nSpeed=F2M2\r\nClass=0x03\r\n"
     "Id1=0x0D8C\r\nId2=0x0014\r\n";
 
-class KovrelRoundTrip : public ::testing::Test {
+class KovrelRoundTrip : public ScenarioFixture {
 protected:
-    void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0u);
-        static unsigned count = 0;
-        folder_ = base::Format(std::wstring_view(L"%standrel_kovrel_roundtrip_%u_%u"), temp, ::GetCurrentProcessId(),
-                               ++count);
-        ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr));
-        scenario_ = folder_ + L"\\scenario.ini";
-        log_ = folder_ + L"\\calls.log";
-        ::SetEnvironmentVariableW(L"KOVREL_SCENARIO", scenario_.c_str());
-        ::SetEnvironmentVariableW(L"KOVREL_CALL_LOG", log_.c_str());
-    }
-
-    void TearDown() override {
-        ::SetEnvironmentVariableW(L"KOVREL_SCENARIO", nullptr);
-        ::SetEnvironmentVariableW(L"KOVREL_CALL_LOG", nullptr);
-        ::DeleteFileW(scenario_.c_str());
-        ::DeleteFileW(log_.c_str());
-        ::RemoveDirectoryW(folder_.c_str());
-    }
-
-    void WriteScenario(const std::string& text) {
-        base::UniqueHandle file(::CreateFileW(scenario_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(file);
-        DWORD written = 0;
-        ASSERT_TRUE(::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
-    }
-
-    std::vector<std::string> LogLines() const {
-        std::vector<std::string> lines;
-        base::UniqueHandle file(::CreateFileW(log_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                              nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!file) return lines;
-        std::string text(::GetFileSize(file.Get(), nullptr), '\0');
-        DWORD read = 0;
-        ::ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-        size_t start = 0, end;
-        while ((end = text.find("\r\n", start)) != std::string::npos) {
-            lines.push_back(text.substr(start, end - start));
-            start = end + 2;
-        }
-        return lines;
-    }
-
     // Search and merge as the worker does; returns the first unit with its devices.
     CDeviceServer& SearchAndMerge() {
         const DWORD broadcast[] = {Ip(192, 168, 1, 255)};
@@ -105,9 +49,6 @@ protected:
 
     KovrelLibrary library_;
     std::vector<CDeviceServer> units_;
-    std::wstring folder_;
-    std::wstring scenario_;
-    std::wstring log_;
 };
 
 TEST_F(KovrelRoundTrip, SearchConnectQueryAndDisconnectInTheWorkersOrder) {

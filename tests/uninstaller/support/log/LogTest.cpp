@@ -1,0 +1,348 @@
+#include "uninstaller/support/Log.h"
+
+#include "TestFolder.h"
+#include "base/DebugOut.h"
+#include "base/Format.h"
+#include "uninstaller/support/Paths.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void FixedClock(SYSTEMTIME* now) {
+    *now = {};
+    now->wYear = 2013;
+    now->wMonth = 4;
+    now->wDay = 5;
+    now->wHour = 9;
+    now->wMinute = 7;
+    now->wSecond = 3;
+}
+
+std::wstring ExpandTemp(const std::wstring& tail) {
+    wchar_t buffer[MAX_PATH];
+    ::ExpandEnvironmentStringsW((L"%TEMP%\\" + tail).c_str(), buffer, MAX_PATH);
+    return buffer;
+}
+
+std::vector<unsigned char> ReadBytes(const std::wstring& path) {
+    std::vector<unsigned char> bytes;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    unsigned char chunk[4096];
+    DWORD read = 0;
+    while (::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0)
+        bytes.insert(bytes.end(), chunk, chunk + read);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+std::vector<unsigned char> Utf16Bytes(const std::wstring& text) {
+    std::vector<unsigned char> bytes;
+    for (wchar_t c : text) {
+        bytes.push_back(static_cast<unsigned char>(c & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    return bytes;
+}
+
+std::wstring WindowsDriveRoot() {
+    wchar_t root[MAX_PATH] = {};
+    GetWindowsDriveRoot(root, MAX_PATH);
+    return root;
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLog();
+        SetLogClock(FixedClock);
+        base::SetDebugSink([this](std::wstring_view line) { debugLines_.emplace_back(line); });
+        folderName_ = base::Format(L"unsupport_log_%u", ::GetCurrentProcessId());
+        folder_ = ExpandTemp(folderName_);
+        RemoveTree(folder_);
+    }
+    void TearDown() override {
+        ResetLog();
+        SetLogClock(nullptr);
+        base::SetDebugSink(nullptr);
+        RemoveTree(folder_);
+    }
+    // A LOG value below the test's own temporary folder, written with the variable.
+    std::wstring LogValue(const std::wstring& tail) const { return L"%TEMP%\\" + folderName_ + L"\\" + tail; }
+    std::wstring FolderPath(const std::wstring& tail) const { return folder_ + L"\\" + tail; }
+
+    std::wstring folderName_;
+    std::wstring folder_;
+    std::vector<std::wstring> debugLines_;
+};
+
+TEST_F(LogTest, SwitchWordsSetFlags) {
+    struct Case {
+        std::vector<const wchar_t*> arguments;
+        uint16_t flags;
+    } cases[] = {
+        {{L"-d"}, 0},
+        {{L"-dlog"}, 0x1},
+        {{L"-dlogout"}, 0x11},
+        {{L"-dqa"}, 0x100},
+        {{L"-dlog", L"-dout"}, 0x10},  // "out" drops what came before
+        {{L"-dout", L"-dlog"}, 0x11},
+        {{L"-DLOG"}, 0},  // the prefix ignores case, the words do not
+        {{L"-Dlog"}, 0x1},
+        {{L"-xlog"}, 0},
+        {{L"-dlogqaout"}, 0x111},
+        {{L"-d0123456789012345678901234567890log"}, 0},  // only 31 characters are read
+    };
+    for (const auto& c : cases) {
+        LogFlags = 0;
+        for (const wchar_t* argument : c.arguments) ParseLogSwitch(argument);
+        EXPECT_EQ(LogFlags, c.flags) << c.arguments.front();
+    }
+    ParseLogSwitch(nullptr);
+}
+
+TEST_F(LogTest, SwitchIsPassedOnOnlyWhenItFits) {
+    struct Case {
+        uint16_t flags;
+        const wchar_t* commandLine;
+        size_t capacity;
+        const wchar_t* want;
+    } cases[] = {
+        {0x1, L"a.exe -u", 260, L"a.exe -u -dlog"},
+        {0x111, L"a.exe -u", 260, L"a.exe -u -dlogoutqa"},
+        {0x10, L"", 260, L" -dout"},
+        {0x100, L"a.exe", 260, L"a.exe -dqa"},
+        {0x0, L"a.exe", 260, L"a.exe"},
+        {0x1000, L"a.exe", 260, L"a.exe"},  // no word to pass on
+        {0x1, L"a.exe -u", 15, L"a.exe -u -dlog"},  // 14 characters and the terminator
+        {0x1, L"a.exe -u", 14, L"a.exe -u"},
+        {0x111, L"a.exe -u", 19, L"a.exe -u"},
+    };
+    for (const auto& c : cases) {
+        LogFlags = c.flags;
+        std::vector<wchar_t> line(c.capacity + 8, L'#');
+        wcscpy(line.data(), c.commandLine);
+        AppendLogSwitch(line.data(), c.capacity);
+        EXPECT_STREQ(line.data(), c.want) << c.flags << L" " << c.capacity;
+        EXPECT_EQ(line[c.capacity], L'#');  // nothing written past the capacity
+    }
+    LogFlags = 0x1;
+    AppendLogSwitch(nullptr, 260);
+    wchar_t unterminated[4] = {L'a', L'b', L'c', L'd'};
+    AppendLogSwitch(unterminated, 4);
+    EXPECT_EQ(unterminated[3], L'd');
+}
+
+TEST_F(LogTest, LogValueGivesPathAndFolderAttribute) {
+    const std::wstring root = WindowsDriveRoot();
+    ASSERT_FALSE(root.empty());
+    const std::wstring temp = ExpandTemp(L"");
+    struct Case {
+        const wchar_t* value;
+        std::wstring path;
+        DWORD attribute;
+    } cases[] = {
+        {L"Logs\\u.txt", root + L"Logs\\u.txt", FILE_ATTRIBUTE_NORMAL},
+        {L"\\Logs\\u.txt", root + L"Logs\\u.txt", FILE_ATTRIBUTE_NORMAL},
+        {L"%TEMP%\\x\\u.txt;HIDE", temp + L"x\\u.txt", FILE_ATTRIBUTE_HIDDEN},
+        {L"Logs\\u.txt;hide", root + L"Logs\\u.txt", FILE_ATTRIBUTE_HIDDEN},
+        {L"Logs\\u.txt;;HIDE;more", root + L"Logs\\u.txt", FILE_ATTRIBUTE_HIDDEN},
+        {L"Logs\\u.txt;SHOW", root + L"Logs\\u.txt", FILE_ATTRIBUTE_NORMAL},
+        {L";HIDE", root + L"HIDE", FILE_ATTRIBUTE_NORMAL},  // the separator is skipped: HIDE is the path
+        {L"D:\\Logs\\u.txt", L"D:\\Logs\\u.txt", FILE_ATTRIBUTE_NORMAL},
+        {L"\\\\server\\share\\u.txt", L"\\\\server\\share\\u.txt", FILE_ATTRIBUTE_NORMAL},
+        {L"", L"", FILE_ATTRIBUTE_NORMAL},
+        {L";;;", L"", FILE_ATTRIBUTE_NORMAL},
+        {nullptr, L"", FILE_ATTRIBUTE_NORMAL},
+    };
+    for (const auto& c : cases) {
+        ResetLog();
+        SetLogPath(c.value);
+        EXPECT_EQ(std::wstring(GetLogPath()), c.path) << (c.value ? c.value : L"(null)");
+        EXPECT_EQ(GetLogFolderAttribute(), c.attribute) << (c.value ? c.value : L"(null)");
+    }
+}
+
+TEST_F(LogTest, OverlongLogValueLeavesThePathAlone) {
+    SetLogPath(LogValue(L"first.txt").c_str());
+    const std::wstring before = GetLogPath();
+    SetLogPath(std::wstring(300, L'a').c_str());
+    EXPECT_EQ(std::wstring(GetLogPath()), before);
+}
+
+TEST_F(LogTest, FileHoldsMarkOnceAndTimeStampedLines) {
+    SetLogPath(LogValue(L"bytes\\u.txt").c_str());
+    LogFlags = LOGFLAG_FILE;
+    EXPECT_EQ(LogPrint(L"*** OS Information ***"), 1);
+    EXPECT_EQ(LogPrint(L"    --> Error: 0x%08x", 5u), 1);
+
+    std::vector<unsigned char> want = {0xFF, 0xFE};
+    const auto lines = Utf16Bytes(L"2013/04/05 09:07:03  *** OS Information ***\r\n"
+                                  L"2013/04/05 09:07:03      --> Error: 0x00000005\r\n");
+    want.insert(want.end(), lines.begin(), lines.end());
+    EXPECT_EQ(ReadBytes(FolderPath(L"bytes\\u.txt")), want);
+    EXPECT_TRUE(debugLines_.empty());
+}
+
+TEST_F(LogTest, WithoutLogValueTheFileLiesInTheWindowsDriveRoot) {
+    const std::wstring root = WindowsDriveRoot();
+    ASSERT_FALSE(root.empty());
+    const std::wstring path = root + L"Setup.txt";
+    const bool existed = ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD rootAttributes = ::GetFileAttributesW(root.c_str());
+    LogFlags = LOGFLAG_FILE;
+    EXPECT_EQ(LogPrint(L"default %d", 1), 1);
+    EXPECT_EQ(std::wstring(GetLogPath()), path);
+    EXPECT_EQ(LogPrint(L"default %d", 2), 1);
+
+    const auto bytes = ReadBytes(path);
+    if (!existed) ::DeleteFileW(path.c_str());
+    const auto lines = Utf16Bytes(L"2013/04/05 09:07:03  default 1\r\n2013/04/05 09:07:03  default 2\r\n");
+    ASSERT_GE(bytes.size(), lines.size());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), bytes.end() - static_cast<std::ptrdiff_t>(lines.size())));
+    if (!existed) {
+        // One mark in front of both lines.
+        EXPECT_EQ(bytes.size(), 2 + lines.size());
+        EXPECT_EQ(bytes[0], 0xFF);
+        EXPECT_EQ(bytes[1], 0xFE);
+    }
+    EXPECT_EQ(::GetFileAttributesW(root.c_str()), rootAttributes);
+}
+
+TEST_F(LogTest, ExistingFileIsAppendedWithoutMark) {
+    ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr));
+    const std::wstring path = FolderPath(L"old.txt");
+    {
+        std::ofstream old(path.c_str(), std::ios::binary);
+        old << "ab";
+    }
+    SetLogPath(LogValue(L"old.txt").c_str());
+    LogFlags = LOGFLAG_FILE;
+    LogPrint(L"%s", L"x");
+    std::vector<unsigned char> want = {'a', 'b'};
+    const auto line = Utf16Bytes(L"2013/04/05 09:07:03  x\r\n");
+    want.insert(want.end(), line.begin(), line.end());
+    EXPECT_EQ(ReadBytes(path), want);
+}
+
+TEST_F(LogTest, DebuggerCopyIsTheBareMessage) {
+    SetLogPath(LogValue(L"debug\\u.txt").c_str());
+    LogFlags = LOGFLAG_DEBUGGER;
+    EXPECT_EQ(LogPrint(L"[%d] Check Service Information", 1), 1);
+    EXPECT_EQ(debugLines_, std::vector<std::wstring>{L"[1] Check Service Information"});
+    EXPECT_EQ(::GetFileAttributesW(FolderPath(L"debug").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    LogFlags = LOGFLAG_FILE | LOGFLAG_DEBUGGER;
+    LogPrint(L"both");
+    EXPECT_EQ(debugLines_.back(), L"both");
+    EXPECT_FALSE(ReadBytes(FolderPath(L"debug\\u.txt")).empty());
+}
+
+TEST_F(LogTest, WithoutFileFlagNothingIsWritten) {
+    SetLogPath(LogValue(L"quiet\\u.txt").c_str());
+    LogFlags = 0;
+    EXPECT_EQ(LogPrint(L"none"), 0);
+    LogFlags = LOGFLAG_QA;
+    EXPECT_EQ(LogPrint(L"qa only"), 1);
+    EXPECT_TRUE(debugLines_.empty());
+    EXPECT_EQ(::GetFileAttributesW(FolderPath(L"quiet").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(LogTest, LongMessageIsCut) {
+    SetLogPath(LogValue(L"long.txt").c_str());
+    LogFlags = LOGFLAG_FILE;
+    const std::wstring text(3000, L'z');
+    LogPrint(L"%s", text);
+    const auto bytes = ReadBytes(FolderPath(L"long.txt"));
+    EXPECT_EQ(bytes.size(), 2 + (21 + 1023 + 2) * 2u);
+}
+
+TEST_F(LogTest, ExternalTextIsNeverAFormat) {
+    SetLogPath(LogValue(L"percent.txt").c_str());
+    LogFlags = LOGFLAG_DEBUGGER;
+    LogPrint(L"  Delete: %s", L"%s%n%d");
+    EXPECT_EQ(debugLines_.back(), L"  Delete: %s%n%d");
+}
+
+TEST_F(LogTest, HideMakesTheHoldingFolderHiddenButNotTheFile) {
+    SetLogPath((LogValue(L"outer\\inner\\u.txt") + L";HIDE").c_str());
+    LogFlags = LOGFLAG_FILE;
+    LogPrint(L"line");
+    const DWORD inner = ::GetFileAttributesW(FolderPath(L"outer\\inner").c_str());
+    const DWORD outer = ::GetFileAttributesW(FolderPath(L"outer").c_str());
+    const DWORD file = ::GetFileAttributesW(FolderPath(L"outer\\inner\\u.txt").c_str());
+    ASSERT_NE(inner, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(inner & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(inner & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(outer & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(file & FILE_ATTRIBUTE_HIDDEN);
+}
+
+TEST_F(LogTest, ExistingFolderKeepsItsAttributesWithoutHide) {
+    const std::wstring holder = FolderPath(L"kept");
+    ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(holder.c_str(), nullptr));
+    ASSERT_TRUE(::SetFileAttributesW(holder.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    SetLogPath(LogValue(L"kept\\u.txt").c_str());
+    LogFlags = LOGFLAG_FILE;
+    LogPrint(L"line");
+    EXPECT_TRUE(::GetFileAttributesW(holder.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(ReadBytes(holder + L"\\u.txt").empty());
+}
+
+TEST_F(LogTest, DriveRootIsNeverHidden) {
+    const std::wstring root = WindowsDriveRoot();
+    const DWORD before = ::GetFileAttributesW(root.c_str());
+    // The log file itself cannot be opened (the path names a folder), so nothing is written.
+    SetLogPath((L"%SystemDrive%\\" + std::wstring(L";HIDE")).c_str());
+    EXPECT_EQ(GetLogFolderAttribute(), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    CreateLogFolders(GetLogPath());
+    EXPECT_EQ(::GetFileAttributesW(root.c_str()), before);
+}
+
+TEST_F(LogTest, LinesOfTwoThreadsStayWhole) {
+    SetLogPath(LogValue(L"threads\\u.txt").c_str());
+    LogFlags = LOGFLAG_FILE;
+    constexpr int kLines = 200;
+    auto writer = [](wchar_t tag) {
+        for (int i = 0; i < kLines; ++i) LogPrint(L"%c%c%c%c%c%c%c%c %04d", tag, tag, tag, tag, tag, tag, tag, tag, i);
+    };
+    std::thread first(writer, L'A');
+    std::thread second(writer, L'B');
+    first.join();
+    second.join();
+
+    const auto bytes = ReadBytes(FolderPath(L"threads\\u.txt"));
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xFE);
+    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    int counts[2] = {};
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find(L"\r\n", start);
+        ASSERT_NE(end, std::wstring::npos);
+        const std::wstring line = text.substr(start, end - start);
+        ASSERT_EQ(line.size(), 21u + 13u) << line;
+        const wchar_t tag = line[21];
+        ASSERT_TRUE(tag == L'A' || tag == L'B') << line;
+        EXPECT_EQ(line.substr(21, 8), std::wstring(8, tag));
+        EXPECT_EQ(line.substr(30), base::Format(L"%04d", counts[tag - L'A']++)) << line;
+        start = end + 2;
+    }
+    EXPECT_EQ(counts[0], kLines);
+    EXPECT_EQ(counts[1], kLines);
+}
+
+}  // namespace

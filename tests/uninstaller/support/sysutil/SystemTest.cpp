@@ -1,0 +1,271 @@
+#include "TestFolder.h"
+#include "base/Format.h"
+#include "base/Handle.h"
+#include "uninstaller/support/FileVersion.h"
+#include "uninstaller/support/LocalUsers.h"
+#include "uninstaller/support/NamedMutex.h"
+#include "uninstaller/support/Paths.h"
+#include "uninstaller/support/Privilege.h"
+#include "uninstaller/support/Registry.h"
+
+#include <gtest/gtest.h>
+#include <lm.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ReadRegistryValue, ReadsIntoTheCallersBuffer) {
+    const std::wstring key = base::Format(L"Software\\unsupport_sysutil_tests_%u", ::GetCurrentProcessId());
+    const wchar_t location[] = L"C:\\Program Files\\Product";
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"InstallLocation", REG_SZ, location,
+                                sizeof(location)),
+              ERROR_SUCCESS);
+    wchar_t data[260] = {};
+    DWORD size = sizeof(data);
+    DWORD type = 0;
+    EXPECT_EQ(ReadRegistryValue(HKEY_CURRENT_USER, key.c_str(), L"InstallLocation", data, &size, &type), 1);
+    EXPECT_STREQ(data, location);
+    EXPECT_EQ(size, sizeof(location));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+
+    wchar_t small[4] = {};
+    size = sizeof(small);
+    EXPECT_EQ(ReadRegistryValue(HKEY_CURRENT_USER, key.c_str(), L"InstallLocation", small, &size, nullptr), 0);
+    size = sizeof(data);
+    EXPECT_EQ(ReadRegistryValue(HKEY_CURRENT_USER, key.c_str(), L"Missing", data, &size, &type), 0);
+    EXPECT_EQ(ReadRegistryValue(HKEY_CURRENT_USER, (key + L"\\Missing").c_str(), L"InstallLocation", data, &size,
+                                &type),
+              0);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+}
+
+bool PrivilegeEnabled(const wchar_t* name) {
+    LUID luid;
+    ::LookupPrivilegeValueW(nullptr, name, &luid);
+    HANDLE token = nullptr;
+    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
+    base::UniqueHandle tokenHandle(token);
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    ::GetTokenInformation(token, TokenPrivileges, buffer.data(), size, &size);
+    const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
+    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+        const LUID& entry = privileges->Privileges[i].Luid;
+        if (entry.LowPart == luid.LowPart && entry.HighPart == luid.HighPart)
+            return (privileges->Privileges[i].Attributes & SE_PRIVILEGE_ENABLED) != 0;
+    }
+    return false;
+}
+
+TEST(EnablePrivilege, SwitchesThePrivilegeOnAndOff) {
+    EXPECT_EQ(EnablePrivilege(L"SeRestorePrivilege", 1), 1);
+    EXPECT_TRUE(PrivilegeEnabled(L"SeRestorePrivilege"));
+    EXPECT_EQ(EnablePrivilege(L"SeRestorePrivilege", 0), 1);
+    EXPECT_FALSE(PrivilegeEnabled(L"SeRestorePrivilege"));
+    EXPECT_EQ(EnablePrivilege(L"SeNoSuchPrivilege", 1), 0);
+}
+
+TEST(GetSidText, ConvertsAndCuts) {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof(sid);
+    ASSERT_TRUE(::CreateWellKnownSid(WinLocalSystemSid, nullptr, sid, &size));
+    wchar_t text[128] = L"x";
+    EXPECT_EQ(GetSidText(sid, text, 128), 1);
+    EXPECT_STREQ(text, L"S-1-5-18");
+    wchar_t small[5] = L"x";
+    EXPECT_EQ(GetSidText(sid, small, 5), 1);
+    EXPECT_STREQ(small, L"S-1-");
+    EXPECT_EQ(GetSidText(nullptr, text, 128), 0);
+    EXPECT_STREQ(text, L"");
+}
+
+std::wstring CurrentUserName() {
+    wchar_t name[260] = {};
+    DWORD size = 260;
+    ::GetUserNameW(name, &size);
+    return name;
+}
+
+TEST(EnumerateLocalUsers, ListsTheRunningUser) {
+    DWORD count = 77;
+    LocalUserEntry* users = EnumerateLocalUsers(&count);
+    ASSERT_NE(users, nullptr);
+    ASSERT_GE(count, 1u);
+    bool found = false;
+    for (DWORD i = 0; i < count; ++i) {
+        if (_wcsicmp(users[i].userName, CurrentUserName().c_str()) != 0) continue;
+        found = true;
+        EXPECT_EQ(wcsncmp(users[i].sidString, L"S-1-5-", 6), 0) << users[i].sidString;
+    }
+    EXPECT_TRUE(found);
+    ::HeapFree(::GetProcessHeap(), 0, users);
+}
+
+// A machine with more accounts than one enumeration call returns: pages of three names.
+struct FakeAccounts {
+    std::vector<std::wstring> names;
+    DWORD pageSize = 3;
+    DWORD failAtCall = 0;  // 1-based call that fails; 0 never
+    DWORD calls = 0;
+    int buffersOut = 0;
+    std::vector<DWORD> resumeSeen;
+};
+FakeAccounts g_accounts;
+
+DWORD WINAPI FakeEnum(const wchar_t* server, DWORD level, DWORD filter, BYTE** buffer, DWORD, DWORD* read,
+                      DWORD* total, DWORD* resume) {
+    EXPECT_EQ(server, nullptr);
+    EXPECT_EQ(level, 0u);
+    EXPECT_EQ(filter, 0u);
+    ++g_accounts.calls;
+    g_accounts.resumeSeen.push_back(*resume);
+    *buffer = nullptr;
+    *read = 0;
+    *total = static_cast<DWORD>(g_accounts.names.size());
+    if (g_accounts.calls == g_accounts.failAtCall) return ERROR_ACCESS_DENIED;
+    const DWORD first = *resume;
+    const DWORD count = std::min<DWORD>(g_accounts.pageSize, *total - first);
+    auto* users = new USER_INFO_0[count > 0 ? count : 1];
+    for (DWORD i = 0; i < count; ++i) users[i].usri0_name = const_cast<wchar_t*>(g_accounts.names[first + i].c_str());
+    *buffer = reinterpret_cast<BYTE*>(users);
+    ++g_accounts.buffersOut;
+    *read = count;
+    *resume = first + count;
+    return *resume < *total ? ERROR_MORE_DATA : NERR_Success;
+}
+
+DWORD WINAPI FakeFree(void* buffer) {
+    delete[] static_cast<USER_INFO_0*>(buffer);
+    --g_accounts.buffersOut;
+    return NERR_Success;
+}
+
+class FakeUsers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_accounts = FakeAccounts{};
+        static const NetUserApi api = {FakeEnum, FakeFree};
+        SetNetUserApi(&api);
+    }
+    void TearDown() override { SetNetUserApi(nullptr); }
+};
+
+TEST_F(FakeUsers, EveryPageIsListed) {
+    g_accounts.names = {L"Administrator", L"Guest", CurrentUserName(), L"u4", L"u5", L"u6", L"u7"};
+    DWORD count = 0;
+    LocalUserEntry* users = EnumerateLocalUsers(&count);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(count, 7u);
+    for (DWORD i = 0; i < count; ++i) EXPECT_EQ(std::wstring(users[i].userName), g_accounts.names[i]);
+    EXPECT_EQ(wcsncmp(users[2].sidString, L"S-1-5-", 6), 0);
+    EXPECT_STREQ(users[3].sidString, L"");  // an account that cannot be looked up
+    EXPECT_EQ(g_accounts.calls, 3u);
+    EXPECT_EQ(g_accounts.resumeSeen, (std::vector<DWORD>{0, 3, 6}));
+    EXPECT_EQ(g_accounts.buffersOut, 0);
+    ::HeapFree(::GetProcessHeap(), 0, users);
+}
+
+TEST_F(FakeUsers, FailuresGiveNoListOrThePagesRead) {
+    g_accounts.names = {L"a", L"b", L"c", L"d"};
+    g_accounts.failAtCall = 1;
+    DWORD count = 55;
+    EXPECT_EQ(EnumerateLocalUsers(&count), nullptr);
+    EXPECT_EQ(count, 0u);
+
+    g_accounts.calls = 0;
+    g_accounts.failAtCall = 2;
+    LocalUserEntry* users = EnumerateLocalUsers(&count);
+    ASSERT_NE(users, nullptr);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(g_accounts.buffersOut, 0);
+    ::HeapFree(::GetProcessHeap(), 0, users);
+
+    g_accounts.names.clear();
+    g_accounts.calls = 0;
+    g_accounts.failAtCall = 0;
+    EXPECT_EQ(EnumerateLocalUsers(&count), nullptr);
+    EXPECT_EQ(count, 0u);
+}
+
+DWORD WINAPI StuckEnum(const wchar_t*, DWORD, DWORD, BYTE** buffer, DWORD, DWORD* read, DWORD* total, DWORD*) {
+    ++g_accounts.calls;
+    *buffer = nullptr;
+    *read = 0;
+    *total = 5;
+    return ERROR_MORE_DATA;
+}
+
+TEST_F(FakeUsers, NoProgressEndsTheWalk) {
+    const NetUserApi stuck = {StuckEnum, FakeFree};
+    SetNetUserApi(&stuck);
+    DWORD count = 9;
+    EXPECT_EQ(EnumerateLocalUsers(&count), nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(g_accounts.calls, 1u);
+}
+
+TEST(CheckNamedMutex, ExistsWhileSomeoneHoldsIt) {
+    const std::wstring name = base::Format(L"unsupport_mutex_%u", ::GetCurrentProcessId());
+    EXPECT_EQ(CheckNamedMutex(name.c_str(), 0, 0), 0);
+    EXPECT_EQ(CheckNamedMutex(name.c_str(), 0, 0), 0);  // the first handle was closed at once
+
+    base::UniqueHandle holder(::CreateMutexW(nullptr, FALSE, name.c_str()));
+    EXPECT_EQ(CheckNamedMutex(name.c_str(), 0, 0), 1);
+    EXPECT_EQ(CheckNamedMutex(name.c_str(), 0, 1), 1);
+    holder.Close();
+    EXPECT_EQ(CheckNamedMutex(name.c_str(), 0, 0), 0);
+
+    // Asked to own it, the call keeps it for the rest of the process.
+    EXPECT_EQ(CheckNamedMutex(name.c_str(), 0, 1), 0);
+    EXPECT_EQ(CheckNamedMutex(name.c_str(), 0, 0), 1);
+}
+
+TEST(CheckNamedMutex, GlobalPrefixFromWindows2000On) {
+    const std::wstring name = base::Format(L"unsupport_global_%u", ::GetCurrentProcessId());
+    EXPECT_EQ(CheckNamedMutex(name.c_str(), 1, 1), 0);
+    base::UniqueHandle global(::OpenMutexW(SYNCHRONIZE, FALSE, (L"Global\\" + name).c_str()));
+    EXPECT_TRUE(global.IsValid());
+    EXPECT_EQ(CheckNamedMutex(name.c_str(), 1, 0), 1);
+}
+
+std::wstring BesideTheTests(const wchar_t* name) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFolder(path, MAX_PATH);
+    AppendPath(path, MAX_PATH, name);
+    return path;
+}
+
+TEST(GetFileVersionString, LastTranslationDecides) {
+    const std::wstring dll = BesideTheTests(L"libunsupport_version_two.dll");
+    struct Case {
+        const wchar_t* value;
+        size_t capacity;
+        const wchar_t* want;
+    } cases[] = {
+        {L"FileVersion", 64, L"5.6.7.8"},
+        {L"ProductVersion", 64, L""},  // only the first translation has it
+        {L"Comments", 64, L""},
+        {L"FileVersion", 4, L"5.6"},
+    };
+    for (const auto& c : cases) {
+        wchar_t text[64] = L"stale";
+        EXPECT_EQ(GetFileVersionString(text, c.capacity, dll.c_str(), c.value), 1) << c.value;
+        EXPECT_STREQ(text, c.want) << c.value;
+    }
+}
+
+TEST(GetFileVersionString, FileWithoutResource) {
+    TestFolder folder(L"unsupport_version");
+    folder.WriteFile(L"plain.txt", "no resource here");
+    wchar_t text[64] = L"stale";
+    EXPECT_EQ(GetFileVersionString(text, 64, folder.Path(L"plain.txt").c_str(), L"FileVersion"), 0);
+    EXPECT_STREQ(text, L"");
+    EXPECT_EQ(GetFileVersionString(text, 64, folder.Path(L"missing.dll").c_str(), L"FileVersion"), 0);
+    EXPECT_EQ(GetFileVersionString(nullptr, 64, folder.Path(L"plain.txt").c_str(), L"FileVersion"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "uninstaller/support/NamedMutex.h"
+
+#include "uninstaller/support/OsKind.h"
+
+#include <windows.h>
+
+#include <string>
+
+int CheckNamedMutex(const wchar_t* name, int global, int own) {
+    std::wstring fullName;
+    // Session namespaces, and with them the "Global\" prefix, exist from Windows 2000 on.
+    if (global && GetOsKind() > OS_WINNT4) fullName = L"Global\\";
+    if (name) fullName += name;
+    const HANDLE mutex = ::CreateMutexW(nullptr, own ? TRUE : FALSE, fullName.c_str());
+    if (mutex == nullptr) return 1;
+    // A handle kept to someone else's mutex would keep it alive after its owner ends.
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ::CloseHandle(mutex);
+        return 1;
+    }
+    // Asked to own it, the handle stays open until the process ends: the single-instance marker.
+    if (!own) ::CloseHandle(mutex);
+    return 0;
+}

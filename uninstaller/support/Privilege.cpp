@@ -1,0 +1,16 @@
+#include "uninstaller/support/Privilege.h"
+
+#include <windows.h>
+
+int EnablePrivilege(const wchar_t* privilegeName, int enable) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return 0;
+    TOKEN_PRIVILEGES privileges = {};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
+    BOOL adjusted = FALSE;
+    if (::LookupPrivilegeValueW(nullptr, privilegeName, &privileges.Privileges[0].Luid))
+        adjusted = ::AdjustTokenPrivileges(token, FALSE, &privileges, sizeof(privileges), nullptr, nullptr);
+    const BOOL closed = ::CloseHandle(token);
+    return adjusted && closed ? 1 : 0;
+}
