@@ -652,7 +652,7 @@ TEST(WorkerStop, StopRequestDuringTheSleepsEndsRunWithinOneTick) {
         const ULONGLONG start = ::GetTickCount64();
         worker.StopRequest = 1;
         ASSERT_EQ(::WaitForSingleObject(worker.Handle(), 2000), WAIT_OBJECT_0);
-        // One tick of 100 ms, and room for a busy machine; the cycle has 700 ms of sleep left.
+        // One tick of 100 ms and room for a busy machine; the cycle had most of its sleeps ahead.
         EXPECT_LE(::GetTickCount64() - start, 180u);
         DWORD code = 1;
         ::GetExitCodeThread(worker.Handle(), &code);
