@@ -208,6 +208,18 @@ TEST_F(WorkerTest, AUnitMissingOneSearchIsListedUntilTheNextAndKeepsItsDevicesWh
     SearchAndWait(2);
 }
 
+TEST_F(WorkerTest, OneSearchTakesAtMostEightUnitsAndSixteenDevicesEachWhateverTheCounts) {
+    WorldSetup world;
+    for (int u = 0; u < 10; ++u) world.units.push_back(MakeUnit(u, 1));
+    world.units[0] = MakeUnit(0, 20);
+    world.units[0].reportedDeviceCount = 99;
+    world.reportedSearchCount = 1000;
+    world_.Write(world);
+    Start();
+    SearchAndWait(16 + 7);
+    EXPECT_EQ(Rows().back().unit.hostName, std::string("unit7"));
+}
+
 TEST_F(WorkerTest, ADeviceWhoseSecondInterfaceFailsStaysPartlyConnectedAndUnmarked) {
     WorldSetup world;
     UnitSetup unit = MakeUnit(1, 0);

@@ -46,6 +46,7 @@ StandInWorld::~StandInWorld() {
 void StandInWorld::Write(const WorldSetup& world) {
     std::string ini = "[Faults]\r\n";
     WriteFlag(ini, "FailSearch", world.failSearch);
+    if (world.reportedSearchCount >= 0) ini += base::Format(std::string_view("SearchCount=%d\r\n"), world.reportedSearchCount);
     if (world.deviceListDelayMs) ini += base::Format(std::string_view("GetDeviceListDelayMs=%d\r\n"), world.deviceListDelayMs);
     if (world.connectDelayMs) ini += base::Format(std::string_view("ConnectDeviceDelayMs=%d\r\n"), world.connectDelayMs);
     // A comment that differs every time, so the file's stamp changes even when two
@@ -61,6 +62,9 @@ void StandInWorld::Write(const WorldSetup& world) {
                             unit.subChannel, unit.rssi);
         if (!unit.wlanText.empty()) ini += "WlanText=" + unit.wlanText + "\r\n";
         WriteFlag(ini, "FailDeviceList", unit.failDeviceList);
+        if (unit.reportedDeviceCount >= 0) {
+            ini += base::Format(std::string_view("DeviceCount=%d\r\n"), unit.reportedDeviceCount);
+        }
         for (size_t i = 0; i < unit.interfaces.size(); ++i) {
             const InterfaceSetup& f = unit.interfaces[i];
             ini += "[" + section + base::Format(std::string_view(".Interface%d]\r\n"), static_cast<int>(i + 1));

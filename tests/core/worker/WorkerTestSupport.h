@@ -36,12 +36,14 @@ struct UnitSetup {
     int subChannel = 2;
     int rssi = 70;
     bool failDeviceList = false;
+    int reportedDeviceCount = -1;  // a count the library reports instead of the true one
     std::vector<InterfaceSetup> interfaces;
 };
 
 struct WorldSetup {
     std::vector<UnitSetup> units;
     bool failSearch = false;
+    int reportedSearchCount = -1;
     int deviceListDelayMs = 0;
     int connectDelayMs = 0;
 };
