@@ -1,8 +1,18 @@
 // Hundreds of random commands and world changes against a running worker, then a
-// clean stop: no deadlock, no handle left behind, and a model that agrees with the
-// library.
+// clean stop: no deadlock, no command lost, no handle left behind, and a model that
+// agrees with the library.
+//
+// The test thread plays the user interface: it hands commands over back to back (so a
+// hand-over often waits for the command before it), reads the list as the device list
+// draws it, sweeps the units before an easy-connection command as the toolbar does,
+// and asks for scans. A second thread plays Windows and reports the mass-storage
+// devices' arrival and removal with a sent WM_DEVICECHANGE, which the user interface
+// must handle even while it waits to hand over. A third thread reads every row under
+// the list's lock all the time, as a repaint may at any moment.
 #include "core/worker/CommandThread.h"
 
+#include "core/adapters/AdapterList.h"
+#include "core/settings/AppSettings.h"
 #include "core/wifi/WlanClient.h"
 #include "tests/core/wifi/FakeNetworkApi.h"
 #include "tests/core/wifi/FakeWlanApi.h"
@@ -10,8 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <winternl.h>
+
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
+#include <vector>
 
 using namespace worker_test;
 
@@ -19,9 +35,85 @@ namespace {
 
 constexpr int kCommands = 400;
 
-TEST(WorkerStress, RandomCommandsAndWorldChangesThenACleanStop) {
+// This process's open handles. GetProcessHandleCount answers 0 where the system keeps no
+// such count (Wine); a process always holds some handles, so the entries of the system
+// handle table that belong to this process are counted instead.
+DWORD CountProcessHandles() {
+    DWORD count = 0;
+    if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count != 0) return count;
+    struct Entry {
+        ULONG process;  // the low 16 bits are the process id
+        UCHAR type;
+        UCHAR flags;
+        USHORT handle;
+        PVOID object;
+        ACCESS_MASK access;
+    };
+    struct Table {
+        ULONG count;
+        Entry entries[1];
+    };
+    using QueryFn = NTSTATUS(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+    constexpr ULONG kSystemHandleInformation = 16;
+    constexpr NTSTATUS kLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
+    auto query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return 0;
+    std::vector<unsigned char> buffer(1 << 16);
+    NTSTATUS status;
+    ULONG needed = 0;
+    while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
+           kLengthMismatch) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (status != 0) return 0;
+    const auto* table = reinterpret_cast<const Table*>(buffer.data());
+    const USHORT self = static_cast<USHORT>(::GetCurrentProcessId());
+    count = 0;
+    for (ULONG i = 0; i < table->count; ++i) count += static_cast<USHORT>(table->entries[i].process) == self;
+    return count;
+}
+
+// Makes `lock` meet a waiter once. The thread library gives a mutex its kernel event on
+// first contention and keeps it as long as the mutex; the list's and the settings'
+// locks live as long as the process, so their events are no leak.
+template <class Mutex>
+void ContendOnce(Mutex& lock) {
+    std::unique_lock<Mutex> hold(lock);
+    std::atomic<bool> started{false};
+    std::thread waiter([&] {
+        started = true;
+        std::lock_guard<Mutex> taken(lock);
+    });
+    while (!started.load()) ::Sleep(1);
+    ::Sleep(20);
+    hold.unlock();
+    waiter.join();
+}
+
+// Every row as a repaint reads it: mapped under the list's lock, fields read, nothing
+// kept. Returns false when the rows do not add up.
+bool ReadEveryRow() {
+    CAdapterList& list = CAdapterList::GetInstance();
+    std::lock_guard<std::mutex> hold(list.Lock());
+    const int rows = list.GetRowCount();
+    for (int row = 0; row < rows; ++row) {
+        CAdapterList::RowItem item;
+        if (!list.GetRow(row, item)) return false;
+        volatile int touched = item.device->connected + item.device->status + item.unit->record.hostName[0];
+        (void)touched;
+    }
+    CAdapterList::RowItem past;
+    return !list.GetRow(rows, past);
+}
+
+// One worker's life: start, `commands` random hand-overs among world changes, settle,
+// disconnect everything, stop. Each round brings its own adapter, so the first cycle
+// finds the list changed exactly once.
+void StressRound(int round, int commands) {
+    SCOPED_TRACE(round);
     FakeNetworkApi pc;
-    GUID guid = {0x57e55000u, 0x1, 0x2, {9, 9, 9, 9, 9, 9, 9, 9}};
+    GUID guid = {0x57e55000u + static_cast<unsigned>(round), 0x1, 0x2, {9, 9, 9, 9, 9, 9, 9, 9}};
     pc.Add(GuidName(guid), L"Ethernet", IF_TYPE_ETHERNET_CSMACD, Ipv4(192, 168, 10, 2));
     MIB_IPADDRROW row{};
     row.dwAddr = Ipv4(192, 168, 10, 2);
@@ -36,106 +128,174 @@ TEST(WorkerStress, RandomCommandsAndWorldChangesThenACleanStop) {
     StandInWorld world(L"stress");
     NotifyRecorder recorder;
 
-    std::mt19937 random(20261212);
+    std::mt19937 random(20261212u + static_cast<unsigned>(round));
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     WorldSetup setup;
     for (int u = 0; u < 4; ++u) setup.units.push_back(MakeUnit(u, 1 + u));
     setup.units[1].interfaces[0].interfaceClass = 8;
+    setup.units[3].interfaces[2].interfaceClass = 8;
     setup.units[2].interfaces[1].product = "KVL-RM220";
     const WorldSetup full = setup;
     world.Write(setup);
 
-    DWORD handlesBefore = 0;
-    ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &handlesBefore));
-    {
-        CCommandThread::Options options;
-        options.tickMs = 1;
-        auto worker = std::make_unique<CCommandThread>(options);
-        ASSERT_TRUE(worker->CreateSuspended());
-        worker->NotifyWnd = recorder.Handle();
-        ASSERT_TRUE(worker->Resume());
+    CCommandThread::Options options;
+    options.tickMs = 1;
+    auto worker = std::make_unique<CCommandThread>(options);
+    ASSERT_TRUE(worker->CreateSuspended());
+    worker->NotifyWnd = recorder.Handle();
+    ASSERT_TRUE(worker->Resume());
+    // The first cycle finds the round's adapter and searches: the one update that
+    // answers no command and follows no loss.
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Count(WM_THREAD_UPDATE) == 1; }));
+    recorder.Clear();
 
-        // Plays the main dialog: answers the mass-storage waits as Windows would.
-        auto pumpUntilIdle = [&] {
-            return PumpUntil(
-                [&] {
-                    const int phase = worker->ThreadPhase.load();
-                    if (phase == PHASE_WAIT_ARRIVAL || phase == PHASE_WAIT_REMOVAL) worker->OsDetectEvent.Set();
-                    return worker->PendingCommand.load() == 0;
-                },
-                20000);
-        };
+    std::atomic<bool> done{false};
+    recorder.onDeviceChange = [&] { worker->OsDetectEvent.Set(); };
+    std::thread windows([&] {
+        while (!done.load()) {
+            const int phase = worker->ThreadPhase.load();
+            if (phase == PHASE_WAIT_ARRIVAL || phase == PHASE_WAIT_REMOVAL) {
+                DWORD_PTR answer = 0;
+                ::SendMessageTimeoutW(recorder.Handle(), WM_DEVICECHANGE, 0x8000, 0, SMTO_NORMAL, 1000, &answer);
+            }
+            ::Sleep(1);
+        }
+    });
+    std::atomic<int> badReads{0};
+    std::thread painter([&] {
+        while (!done.load()) {
+            if (!ReadEveryRow()) ++badReads;
+            ::Sleep(0);
+        }
+    });
+    // Whatever happens below, the helper threads end before the worker goes.
+    struct Join {
+        std::atomic<bool>& done;
+        std::thread& a;
+        std::thread& b;
+        void Now() {
+            done = true;
+            if (a.joinable()) a.join();
+            if (b.joinable()) b.join();
+        }
+        ~Join() { Now(); }
+    } join{done, windows, painter};
+    auto pumpUntilIdle = [&] { return PumpUntil([&] { return worker->PendingCommand.load() == 0; }, 20000); };
 
-        std::vector<RowCopy> seen;
-        for (int i = 0; i < kCommands; ++i) {
+    int commandsWithReply = 0;
+    std::vector<RowCopy> seen;
+    for (int i = 0; i < commands; ++i) {
+        // Mostly straight into the next hand-over, which then waits for the lock.
+        if (pick(4) == 0) {
             ASSERT_TRUE(pumpUntilIdle()) << "command " << i << " did not finish";
-            if (pick(4) == 0) {
-                // The world changes: a unit leaves or comes back, a device drops us or
-                // changes hands.
-                WorldSetup next = full;
-                for (size_t u = 0; u < next.units.size(); ++u) {
-                    for (InterfaceSetup& f : next.units[u].interfaces) {
-                        f.loseConnection = pick(8) == 0;
-                        f.status = pick(10) == 0 ? STATUS_USED_BY_OTHER : STATUS_ABLE_TO_CONNECT;
-                    }
+        }
+        if (pick(4) == 0) {
+            // The world changes: a unit leaves or comes back, a device drops us or
+            // changes hands.
+            WorldSetup next = full;
+            for (size_t u = 0; u < next.units.size(); ++u) {
+                for (InterfaceSetup& f : next.units[u].interfaces) {
+                    f.loseConnection = pick(8) == 0;
+                    f.status = pick(10) == 0 ? STATUS_USED_BY_OTHER : STATUS_ABLE_TO_CONNECT;
                 }
-                if (pick(3) == 0) next.units.erase(next.units.begin() + pick(static_cast<int>(next.units.size())));
-                world.Write(next);
             }
-            if (pick(5) == 0) worker->PropertyRow = pick(4) - 1;
-            if (pick(7) == 0) worker->ScanRequest = 1;
-
-            if (pick(3) == 0) seen = WorkerModel().CopyRows(false);
-            const int rowCount = static_cast<int>(seen.size());
-            const int row = rowCount ? pick(rowCount) : 0;
-            const DeviceIdentity* target = nullptr;
-            DeviceIdentity identity{};
-            if (rowCount) {
-                identity = seen[row].Identity();
-                target = &identity;
-            }
-            switch (pick(9)) {
-            case 0: worker->HandOver(CMD_SEARCH, PHASE_SEARCHING); break;
-            case 1:
-            case 2: worker->HandOver(CMD_CONNECT, PHASE_CONNECTING, row, target); break;
-            case 3:
-            case 4: worker->HandOver(CMD_DISCONNECT, PHASE_DISCONNECTING, row, target); break;
-            case 5: worker->HandOver(CMD_CHECK, PHASE_SEARCHING); break;
-            case 6: worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT); break;
-            case 7: worker->HandOver(pick(2) ? CMD_EASYCONNECT_APPLY : CMD_EASYCONNECT_CANCEL, PHASE_EASYCONNECT_APPLY); break;
-            default: worker->HandOver(100 + pick(5), PHASE_SEARCHING); break;
-            }
+            if (pick(3) == 0) next.units.erase(next.units.begin() + pick(static_cast<int>(next.units.size())));
+            world.Write(next);
         }
-        ASSERT_TRUE(pumpUntilIdle());
-
-        // Settle: the whole world back, no faults; the poll catches what was lost.
-        world.Write(full);
-        for (int i = 0; i < 3; ++i) {
-            worker->HandOver(CMD_SEARCH, PHASE_SEARCHING);
-            ASSERT_TRUE(pumpUntilIdle());
-        }
-        const std::vector<RowCopy> settled = WorkerModel().CopyRows(false);
-        EXPECT_EQ(settled.size(), 10u);
-        for (const RowCopy& copy : settled) {
-            SCOPED_TRACE(copy.row);
-            EXPECT_EQ(copy.device.connected != 0, copy.device.status == STATUS_YOU_ARE_USING);
+        if (pick(5) == 0) worker->PropertyRow = pick(4) - 1;
+        if (pick(7) == 0) {
+            worker->DataLock.Lock();
+            worker->ScanRequest = 1;
+            worker->DataLock.Unlock();
         }
 
-        worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT);
-        ASSERT_TRUE(pumpUntilIdle());
-        worker->StopRequest = 1;
-        worker->OsDetectEvent.Set();
-        HANDLE h = worker->Handle();
-        ASSERT_TRUE(PumpUntil([h] { return ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, 10000));
-        for (const RowCopy& copy : WorkerModel().CopyRows(false)) EXPECT_FALSE(copy.device.connected);
+        if (pick(3) == 0) seen = WorkerModel().CopyRows(false);
+        const int rowCount = static_cast<int>(seen.size());
+        const int target = rowCount ? pick(rowCount) : 0;
+        DeviceIdentity identity{};
+        if (rowCount) identity = seen[target].Identity();
+        const DeviceIdentity* chosen = rowCount ? &identity : nullptr;
+        switch (pick(9)) {
+        case 0: worker->HandOver(CMD_SEARCH, PHASE_SEARCHING); break;
+        case 1:
+        case 2: worker->HandOver(CMD_CONNECT, PHASE_CONNECTING, target, chosen); break;
+        case 3:
+        case 4: worker->HandOver(CMD_DISCONNECT, PHASE_DISCONNECTING, target, chosen); break;
+        case 5: worker->HandOver(CMD_CHECK, PHASE_SEARCHING); break;
+        case 6: worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT); break;
+        case 7:
+            // The toolbar acts only when idle, and sweeps the units first.
+            if (worker->PendingCommand.load() != 0) continue;
+            worker->DataLock.Lock();
+            CAdapterList::GetInstance().UpdateServer(nullptr);
+            worker->DataLock.Unlock();
+            worker->HandOver(pick(2) ? CMD_EASYCONNECT_APPLY : CMD_EASYCONNECT_CANCEL, PHASE_EASYCONNECT_APPLY);
+            break;
+        default: worker->HandOver(100 + pick(5), PHASE_SEARCHING); continue;  // dropped without a reply
+        }
+        ++commandsWithReply;
     }
-    DWORD handlesAfter = 0;
-    ::GetProcessHandleCount(::GetCurrentProcess(), &handlesAfter);
-    EXPECT_EQ(handlesAfter, handlesBefore);
+    ASSERT_TRUE(pumpUntilIdle());
+
+    // Settle: the whole world back, no faults; the poll catches what was lost.
+    world.Write(full);
+    for (int i = 0; i < 3; ++i) {
+        worker->HandOver(CMD_SEARCH, PHASE_SEARCHING);
+        ++commandsWithReply;
+        ASSERT_TRUE(pumpUntilIdle());
+    }
+    const std::vector<RowCopy> settled = WorkerModel().CopyRows(false);
+    EXPECT_EQ(settled.size(), 10u);
+    for (const RowCopy& copy : settled) {
+        SCOPED_TRACE(copy.row);
+        EXPECT_EQ(copy.device.connected != 0, copy.device.status == STATUS_YOU_ARE_USING);
+    }
+
+    worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT);
+    ++commandsWithReply;
+    ASSERT_TRUE(pumpUntilIdle());
+    worker->StopRequest = 1;
+    worker->OsDetectEvent.Set();
+    HANDLE h = worker->Handle();
+    ASSERT_TRUE(PumpUntil([h] { return ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, 10000));
+    join.Now();
+    PumpFor(20);
+    // The worker's own handles go with it.
+    const HANDLE own[] = {worker->Handle(), worker->CommandLock.Handle(), worker->DataLock.Handle(),
+                          worker->OsDetectEvent.Handle()};
+    worker.reset();
+    for (HANDLE handle : own) {
+        DWORD flags = 0;
+        EXPECT_FALSE(::GetHandleInformation(handle, &flags)) << handle;
+    }
+    for (const RowCopy& copy : WorkerModel().CopyRows(false)) EXPECT_FALSE(copy.device.connected);
+    EXPECT_EQ(badReads.load(), 0);
+
+    // Every command handed over answered once: none was overwritten by a later
+    // hand-over. The poll adds one update after each loss it reports.
+    size_t pollUpdates = 0;
+    for (const Message& m : recorder.Messages()) pollUpdates += m.msg == WM_DEVICE_LOST && m.lParam == -1;
+    EXPECT_EQ(recorder.Count(WM_THREAD_UPDATE), static_cast<size_t>(commandsWithReply) + pollUpdates);
 
     CWlanClient::GetInstance().Close();
     SetWlanApi(nullptr);
     SetNetworkApi(nullptr);
+}
+
+TEST(WorkerStress, RandomCommandsAndWorldChangesThenACleanStop) {
+    // A short first round lets the run-time create what it keeps for the whole process
+    // (thread bookkeeping, message queues, the events of contended locks); a handle
+    // leaked per command, wait or library call shows in the second as hundreds. The
+    // run-time may still create an object or two there when some lock of its own first
+    // meets a waiter; the worker's own handles are checked exactly in the round.
+    constexpr DWORD kRunTimeAllowance = 2;
+    StressRound(0, 40);
+    ContendOnce(CAdapterList::GetInstance().Lock());
+    ContendOnce(AppSettings::GetInstance().Lock());
+    const DWORD handlesBefore = CountProcessHandles();
+    ASSERT_NE(handlesBefore, 0u) << "cannot count this process's handles";
+    StressRound(1, kCommands);
+    EXPECT_LE(CountProcessHandles(), handlesBefore + kRunTimeAllowance);
 }
 
 }  // namespace
