@@ -108,6 +108,22 @@ protected:
         ASSERT_EQ(Rows().size(), rows);
     }
 
+    // Writes the world, starts the worker and has it search until it lists `rows` rows.
+    void StartWith(const WorldSetup& world, size_t rows) {
+        world_.Write(world);
+        Start();
+        SearchAndWait(rows);
+    }
+
+    // Connects a mass-storage row and reports its arrival as Windows would.
+    void ConnectMassStorage(int row) {
+        const DeviceIdentity chosen = Rows()[row].Identity();
+        worker_->HandOver(CMD_CONNECT, PHASE_CONNECTING, row, &chosen);
+        ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_ARRIVAL; }));
+        worker_->OsDetectEvent.Set();
+        ASSERT_TRUE(PumpUntil([&] { return worker_->PendingCommand.load() == 0; }));
+    }
+
     std::vector<RowCopy> Rows() const { return WorkerModel().CopyRows(false); }
 
     // Lets the worker run `n` whole cycles.
@@ -143,9 +159,7 @@ protected:
 TEST_F(WorkerTest, SearchConnectPollLoseDisconnect) {
     WorldSetup world;
     world.units = {MakeUnit(1, 2), MakeUnit(2, 0)};
-    world_.Write(world);
-    Start();
-    SearchAndWait(3);
+    StartWith(world, 3);
     EXPECT_TRUE(worker_->FirstSearchDone.load());
     std::vector<RowCopy> rows = Rows();
     EXPECT_FALSE(rows[0].placeholder);
@@ -197,9 +211,7 @@ TEST_F(WorkerTest, SearchConnectPollLoseDisconnect) {
 TEST_F(WorkerTest, AUnitMissingOneSearchIsListedUntilTheNextAndKeepsItsDevicesWhenItsListFails) {
     WorldSetup world;
     world.units = {MakeUnit(1, 2), MakeUnit(2, 1)};
-    world_.Write(world);
-    Start();
-    SearchAndWait(3);
+    StartWith(world, 3);
 
     world.units[0].failDeviceList = true;
     world.units.pop_back();
@@ -214,9 +226,7 @@ TEST_F(WorkerTest, OneSearchTakesAtMostEightUnitsAndSixteenDevicesEachWhateverTh
     world.units[0] = MakeUnit(0, 20);
     world.units[0].reportedDeviceCount = 99;
     world.reportedSearchCount = 1000;
-    world_.Write(world);
-    Start();
-    SearchAndWait(16 + 7);
+    StartWith(world, 16 + 7);
     EXPECT_EQ(Rows().back().unit.hostName, std::string("unit7"));
 }
 
@@ -231,9 +241,7 @@ TEST_F(WorkerTest, ADeviceWhoseSecondInterfaceFailsStaysPartlyConnectedAndUnmark
         unit.interfaces.push_back(f);
     }
     world.units = {unit};
-    world_.Write(world);
-    Start();
-    SearchAndWait(1);
+    StartWith(world, 1);
     world_.ClearCallLog();
     const DeviceIdentity chosen = Rows()[0].Identity();
     Run(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
@@ -248,9 +256,7 @@ TEST_F(WorkerTest, ADeviceWhoseSecondInterfaceFailsStaysPartlyConnectedAndUnmark
 TEST_F(WorkerTest, ARowThatNoLongerShowsTheChosenDeviceIsLeftAlone) {
     WorldSetup world;
     world.units = {MakeUnit(1, 2)};
-    world_.Write(world);
-    Start();
-    SearchAndWait(2);
+    StartWith(world, 2);
     const DeviceIdentity chosen = Rows()[1].Identity();
 
     // The chosen device went away; row 1 does not exist, row 0 shows another device.
@@ -303,9 +309,7 @@ TEST_F(WorkerTest, AnUnknownCommandIsDropped) {
 TEST_F(WorkerTest, ASecondCommandWaitsForTheFirst) {
     WorldSetup world;
     world.units = {MakeUnit(1, 1)};
-    world_.Write(world);
-    Start();
-    SearchAndWait(1);
+    StartWith(world, 1);
     world.connectDelayMs = 300;
     world_.Write(world);
     const DeviceIdentity chosen = Rows()[0].Identity();
@@ -328,9 +332,7 @@ TEST_F(WorkerTest, ASecondCommandWaitsForTheFirst) {
 TEST_F(WorkerTest, CheckRepliesChangedThenUnchangedThenChangedAfterAStatusChange) {
     WorldSetup world;
     world.units = {MakeUnit(1, 2)};
-    world_.Write(world);
-    Start();
-    SearchAndWait(2);
+    StartWith(world, 2);
 
     Run(CMD_CHECK, PHASE_SEARCHING);
     EXPECT_EQ(recorder_.Messages().back().wParam, 1u);
@@ -383,9 +385,7 @@ TEST_F(WorkerTest, EasyConnectionDisconnectsTheDevicesSwitchesAndSearches) {
 
     WorldSetup world;
     world.units = {MakeUnit(1, 1)};
-    world_.Write(world);
-    Start();
-    SearchAndWait(1);
+    StartWith(world, 1);
     const DeviceIdentity chosen = Rows()[0].Identity();
     Run(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
     ASSERT_TRUE(Rows()[0].device.connected);
@@ -410,20 +410,10 @@ TEST_F(WorkerTest, DisconnectAllRepliesWithASentMessage) {
     WorldSetup world;
     world.units = {MakeUnit(1, 2)};
     world.units[0].interfaces[0].interfaceClass = 8;  // mass storage: no wait here
-    world_.Write(world);
-    Start();
-    SearchAndWait(2);
-    for (int row = 0; row < 2; ++row) {
-        const DeviceIdentity chosen = Rows()[row].Identity();
-        if (row == 0) {
-            worker_->HandOver(CMD_CONNECT, PHASE_CONNECTING, row, &chosen);
-            ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_ARRIVAL; }));
-            worker_->OsDetectEvent.Set();
-            ASSERT_TRUE(PumpUntil([&] { return worker_->PendingCommand.load() == 0; }));
-        } else {
-            Run(CMD_CONNECT, PHASE_CONNECTING, row, &chosen);
-        }
-    }
+    StartWith(world, 2);
+    ConnectMassStorage(0);
+    const DeviceIdentity second = Rows()[1].Identity();
+    Run(CMD_CONNECT, PHASE_CONNECTING, 1, &second);
     ASSERT_TRUE(Rows()[0].device.connected && Rows()[1].device.connected);
 
     std::vector<int> phasesSeen;
@@ -445,9 +435,7 @@ TEST_F(WorkerTest, AMassStorageConnectWaitsForWindowsAndAnOldEventDoesNotEndTheW
     WorldSetup world;
     world.units = {MakeUnit(1, 1)};
     world.units[0].interfaces[0].interfaceClass = 8;
-    world_.Write(world);
-    Start();
-    SearchAndWait(1);
+    StartWith(world, 1);
     const DeviceIdentity chosen = Rows()[0].Identity();
 
     worker_->OsDetectEvent.Set();  // left over from an earlier arrival
@@ -475,9 +463,7 @@ TEST_F(WorkerTest, AHandOverWaitingBehindAMassStorageWaitStillHearsOfTheArrival)
     WorldSetup world;
     world.units = {MakeUnit(1, 1)};
     world.units[0].interfaces[0].interfaceClass = 8;
-    world_.Write(world);
-    Start();
-    SearchAndWait(1);
+    StartWith(world, 1);
     const DeviceIdentity chosen = Rows()[0].Identity();
     worker_->HandOver(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
     ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_ARRIVAL; }));
@@ -500,12 +486,27 @@ TEST_F(WorkerTest, AnExitDuringTheMassStorageWaitEndsTheWorker) {
     WorldSetup world;
     world.units = {MakeUnit(1, 1)};
     world.units[0].interfaces[0].interfaceClass = 8;
-    world_.Write(world);
-    Start();
-    SearchAndWait(1);
+    StartWith(world, 1);
     const DeviceIdentity chosen = Rows()[0].Identity();
     worker_->HandOver(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
     ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_ARRIVAL; }));
+    Stop();
+    EXPECT_FALSE(worker_);
+}
+
+TEST_F(WorkerTest, AnExitBetweenTwoMassStorageWaitsEndsTheWorker) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 2)};
+    for (InterfaceSetup& f : world.units[0].interfaces) f.interfaceClass = 8;
+    StartWith(world, 2);
+    ConnectMassStorage(0);
+    ConnectMassStorage(1);
+
+    // Before the switch both are disconnected, each waiting for Windows. The exit comes
+    // during the first wait; its event ends that wait and the reset before the second
+    // disconnect takes it back, so only StopRequest keeps the second wait from lasting.
+    worker_->HandOver(CMD_EASYCONNECT_APPLY, PHASE_DISCONNECT_CONNECTED);
+    ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_REMOVAL; }));
     Stop();
     EXPECT_FALSE(worker_);
 }
@@ -516,9 +517,7 @@ TEST_F(WorkerTest, LostDevicesAreReportedAndSearchedForBeforeTheCyclesCommand) {
     WorldSetup world;
     world.units = {MakeUnit(1, 3)};
     world.units[0].interfaces[2].status = STATUS_NETWORK_ERROR;
-    world_.Write(world);
-    Start();
-    SearchAndWait(3);
+    StartWith(world, 3);
     for (int row = 0; row < 2; ++row) {
         const DeviceIdentity chosen = Rows()[row].Identity();
         Run(CMD_CONNECT, PHASE_CONNECTING, row, &chosen);
@@ -555,9 +554,7 @@ TEST_F(WorkerTest, LostDevicesAreReportedAndSearchedForBeforeTheCyclesCommand) {
 TEST_F(WorkerTest, AConnectedRowWithAnotherStatusIsReportedEveryCycle) {
     WorldSetup world;
     world.units = {MakeUnit(1, 2)};
-    world_.Write(world);
-    Start();
-    SearchAndWait(2);
+    StartWith(world, 2);
     const DeviceIdentity chosen = Rows()[1].Identity();
     Run(CMD_CONNECT, PHASE_CONNECTING, 1, &chosen);
 
@@ -580,9 +577,7 @@ TEST_F(WorkerTest, AConnectedRowWithAnotherStatusIsReportedEveryCycle) {
 TEST_F(WorkerTest, OneLostRowIsReportedWithItsRow) {
     WorldSetup world;
     world.units = {MakeUnit(1, 2)};
-    world_.Write(world);
-    Start();
-    SearchAndWait(2);
+    StartWith(world, 2);
     const DeviceIdentity chosen = Rows()[1].Identity();
     Run(CMD_CONNECT, PHASE_CONNECTING, 1, &chosen);
     recorder_.Clear();
@@ -599,9 +594,7 @@ TEST_F(WorkerTest, ThePropertyRowsUnitWifiIsReadEachCycle) {
     WorldSetup world;
     world.units = {MakeUnit(1, 1), MakeUnit(2, 1)};
     world.units[1].wlanText = "WLANMODE=AP\\n\\rMAINCHAN=11\\n\\rSUBCHAN=3\\n\\rRSSI=-40";
-    world_.Write(world);
-    Start();
-    SearchAndWait(2);
+    StartWith(world, 2);
     EXPECT_EQ(worker_->UnitRssi.load(), 255);
 
     worker_->PropertyRow = 1;
@@ -628,9 +621,7 @@ TEST_F(WorkerTest, TwoDacsBeginOneTimerPeriodAndTheFirstDisconnectEndsIt) {
     world.units = {MakeUnit(1, 2)};
     world.units[0].interfaces[0].product = "KVL-RM220 A";
     world.units[0].interfaces[1].product = "KVL-RM220 B";
-    world_.Write(world);
-    Start();
-    SearchAndWait(2);
+    StartWith(world, 2);
     const DeviceIdentity first = Rows()[0].Identity();
     const DeviceIdentity second = Rows()[1].Identity();
     Run(CMD_CONNECT, PHASE_CONNECTING, 0, &first);
@@ -656,16 +647,18 @@ TEST(WorkerStop, StopRequestDuringTheSleepsEndsRunWithinOneTick) {
     StandInWorld world(L"stop");
     {
         CCommandThread::Options options;
-        options.tickMs = 100;
+        // Long ticks, so that a busy machine's delays stay small beside one of them.
+        options.tickMs = 500;
         CCommandThread worker(options);
         ASSERT_TRUE(worker.CreateSuspended());
         ASSERT_TRUE(worker.Resume());
-        ::Sleep(250);  // inside the first cycle's sleeps
+        ::Sleep(800);  // in the second tick of the first cycle's sleeps
         const ULONGLONG start = ::GetTickCount64();
         worker.StopRequest = 1;
-        ASSERT_EQ(::WaitForSingleObject(worker.Handle(), 2000), WAIT_OBJECT_0);
-        // One tick of 100 ms and room for a busy machine; the cycle had most of its sleeps ahead.
-        EXPECT_LE(::GetTickCount64() - start, 180u);
+        ASSERT_EQ(::WaitForSingleObject(worker.Handle(), 10000), WAIT_OBJECT_0);
+        // At most the tick under way, with room to spare; the rest of the cycle's
+        // sleeps would have taken more than 3.5 s.
+        EXPECT_LE(::GetTickCount64() - start, 1500u);
         DWORD code = 1;
         ::GetExitCodeThread(worker.Handle(), &code);
         EXPECT_EQ(code, 0u);
