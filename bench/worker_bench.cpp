@@ -122,10 +122,10 @@ void FillModel(const KovrelLibrary& kovrel) {
     std::vector<UsbDeviceRecord> records;
     std::vector<uint32_t> ids;
     for (int u = 0; u < kUnits; ++u) {
-        const ServerRecord unit = UnitRecord(u);
-        uint32_t id = 0;
-        model.MergeUnit(unit, id);
-        kovrel.GetDeviceList(CDeviceServer(unit), records);
+        const ServerRecord record = UnitRecord(u);
+        UnitRef unit;
+        model.MergeUnit(record, unit);
+        kovrel.GetDeviceList(CDeviceServer(record), records);
         model.MergeDevices(unit, records, ids);
     }
 }

@@ -43,12 +43,12 @@ void CCommandThread::SearchServers() {
         std::vector<UsbDeviceRecord> records;
         std::vector<uint32_t> deviceIds;
         for (size_t i = 0; i < units.size(); ++i) {
-            uint32_t unitId = 0;
-            if (!model_.MergeUnit(units[i], unitId)) continue;
-            base::DebugPrint(L"Server#%d %08lXh\n", static_cast<int>(i), unitId);
+            UnitRef unit;
+            if (!model_.MergeUnit(units[i], unit)) continue;
+            base::DebugPrint(L"Server#%d %08lXh\n", static_cast<int>(i), unit.Id());
             // A unit whose device list cannot be read keeps its devices.
             if (!kovrel_.GetDeviceList(CDeviceServer(units[i]), records)) continue;
-            if (model_.MergeDevices(units[i], records, deviceIds)) PrintDevices(deviceIds);
+            if (model_.MergeDevices(unit, records, deviceIds)) PrintDevices(deviceIds);
         }
     }
     std::vector<RowCopy> rows;
@@ -60,10 +60,10 @@ void CCommandThread::SearchServers() {
 int CCommandThread::CheckDevices() {
     base::DebugOut(L"Search Start1\n");
     int count = 0;
-    ServerRecord first{};
+    UnitRef first;
     if (model_.FirstUnit(first)) {
         std::vector<UsbDeviceRecord> records;
-        if (kovrel_.GetDeviceList(CDeviceServer(first), records)) {
+        if (kovrel_.GetDeviceList(CDeviceServer(first.record), records)) {
             count = static_cast<int>(records.size());
             std::vector<uint32_t> deviceIds;
             if (model_.MergeDevices(first, records, deviceIds)) PrintDevices(deviceIds);

@@ -33,13 +33,17 @@ void ForEachRow(CAdapterList& list, Visit&& visit) {
     }
 }
 
-CDeviceServer* FindUnit(CAdapterList& list, const ServerRecord& record) {
+// The element `ref` names when it is still there, else the first unit equal to it.
+CDeviceServer* FindUnit(CAdapterList& list, const UnitRef& ref) {
+    CDeviceServer* equal = nullptr;
     for (CLanAdapter& adapter : list.adapters) {
         for (CDeviceServer& unit : adapter.servers) {
-            if (CDeviceServer::IsSameUnit(unit.record, record)) return &unit;
+            if (!CDeviceServer::IsSameUnit(unit.record, ref.record)) continue;
+            if (&unit == ref.element) return &unit;
+            if (!equal) equal = &unit;
         }
     }
-    return nullptr;
+    return equal;
 }
 
 }  // namespace
@@ -135,21 +139,21 @@ void WorkerModel::SweepUnits() {
     CAdapterList::GetInstance().UpdateServer(nullptr);
 }
 
-bool WorkerModel::MergeUnit(const ServerRecord& record, uint32_t& elementId) {
+bool WorkerModel::MergeUnit(const ServerRecord& record, UnitRef& merged) {
     // Takes the list's lock itself, around the merge only: the routing behind it asks
     // the sockets layer. The element is not read here, only named.
     const CDeviceServer* unit = CAdapterList::GetInstance().UpdateServer(&record);
     if (!unit) return false;
-    elementId = ElementId(unit);
+    merged = {unit, record};
     return true;
 }
 
-bool WorkerModel::MergeDevices(const ServerRecord& record, std::span<const UsbDeviceRecord> records,
+bool WorkerModel::MergeDevices(const UnitRef& ref, std::span<const UsbDeviceRecord> records,
                                std::vector<uint32_t>& deviceIds) {
     deviceIds.clear();
     CAdapterList& list = CAdapterList::GetInstance();
     ListLock hold(list.Lock());
-    CDeviceServer* unit = FindUnit(list, record);
+    CDeviceServer* unit = FindUnit(list, ref);
     if (!unit) return false;
     for (const UsbDeviceRecord& device : records) unit->UpdateUsbDevice(&device);
     unit->UpdateUsbDevice(nullptr);
@@ -157,11 +161,11 @@ bool WorkerModel::MergeDevices(const ServerRecord& record, std::span<const UsbDe
     return true;
 }
 
-bool WorkerModel::FirstUnit(ServerRecord& out) const {
+bool WorkerModel::FirstUnit(UnitRef& out) const {
     CAdapterList& list = CAdapterList::GetInstance();
     ListLock hold(list.Lock());
     const CDeviceServer* unit = list.GetServer(0);
     if (!unit) return false;
-    out = unit->record;
+    out = {unit, unit->record};
     return true;
 }

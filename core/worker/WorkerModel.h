@@ -37,6 +37,16 @@ struct RowCopy {
     DeviceIdentity Identity() const { return {unit, device.record}; }
 };
 
+// A unit element merged or found earlier, to be found again under the lock: where it
+// was and what it showed. The address is compared, never followed.
+struct UnitRef {
+    const void* element = nullptr;
+    ServerRecord record{};
+
+    // The debug output's value for the element.
+    uint32_t Id() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element)); }
+};
+
 class WorkerModel {
 public:
     int RowCount() const;
@@ -65,14 +75,16 @@ public:
     void SweepUnits();
 
     // Routes a unit record to the adapter that reaches it and merges it there. False when
-    // no adapter reaches it. `elementId` identifies the merged element (debug output).
-    bool MergeUnit(const ServerRecord& record, uint32_t& elementId);
+    // no adapter reaches it.
+    bool MergeUnit(const ServerRecord& record, UnitRef& merged);
 
     // The device merge and sweep of the unit `unit`, if it is still listed; `deviceIds`
-    // gets a value identifying each of its devices afterwards (debug output).
-    bool MergeDevices(const ServerRecord& unit, std::span<const UsbDeviceRecord> records,
+    // gets a value identifying each of its devices afterwards (debug output). While an
+    // adapter's address moves, the same unit can be listed under two adapters for one
+    // search; the devices go to the element that was merged, not to the first equal one.
+    bool MergeDevices(const UnitRef& unit, std::span<const UsbDeviceRecord> records,
                       std::vector<uint32_t>& deviceIds);
 
     // The first unit counted over all adapters in order.
-    bool FirstUnit(ServerRecord& out) const;
+    bool FirstUnit(UnitRef& out) const;
 };

@@ -220,6 +220,27 @@ TEST_F(WorkerTest, AUnitMissingOneSearchIsListedUntilTheNextAndKeepsItsDevicesWh
     SearchAndWait(2);
 }
 
+TEST_F(WorkerTest, AUnitReachedThroughAnotherAdapterTakesItsDevicesAlong) {
+    // A second adapter; the route towards the unit decides which adapter lists it.
+    const GUID secondGuid = {0x5a1effffu, 0x1111, 0x2222, {8, 7, 6, 5, 4, 3, 2, 1}};
+    pc_.Add(GuidName(secondGuid), L"Ethernet 2", IF_TYPE_ETHERNET_CSMACD, Ipv4(192, 168, 20, 2));
+    pc_.hostAddresses = {Ipv4(192, 168, 10, 2), Ipv4(192, 168, 20, 2)};
+    pc_.routeAnswer = Ipv4(192, 168, 10, 2);
+    WorldSetup world;
+    world.units = {MakeUnit(1, 2)};
+    StartWith(world, 2);
+
+    // For one search the unit is listed twice: under the first adapter until the next
+    // sweep, and under the second, which must get the devices the search read.
+    pc_.routeAnswer = Ipv4(192, 168, 20, 2);
+    SearchAndWait(4);
+    const std::vector<RowCopy> rows = Rows();
+    EXPECT_FALSE(rows[2].placeholder);
+    EXPECT_FALSE(rows[3].placeholder);
+    SearchAndWait(2);
+    EXPECT_FALSE(Rows()[0].placeholder);
+}
+
 TEST_F(WorkerTest, OneSearchTakesAtMostEightUnitsAndSixteenDevicesEachWhateverTheCounts) {
     WorldSetup world;
     for (int u = 0; u < 10; ++u) world.units.push_back(MakeUnit(u, 1));
