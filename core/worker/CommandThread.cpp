@@ -4,6 +4,30 @@
 
 #include <mmsystem.h>
 
+namespace {
+
+// Waits for `object` while handling the messages other threads send to this one, so
+// that a sender waiting for our answer cannot keep the object from being signalled.
+// False when `ms` passed first.
+bool WaitHandlingSentMessages(HANDLE object, DWORD ms) {
+    const ULONGLONG start = ::GetTickCount64();
+    for (;;) {
+        DWORD left = INFINITE;
+        if (ms != INFINITE) {
+            const ULONGLONG spent = ::GetTickCount64() - start;
+            left = spent >= ms ? 0 : static_cast<DWORD>(ms - spent);
+        }
+        const DWORD result = ::MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_SENDMESSAGE);
+        if (result == WAIT_OBJECT_0) return true;
+        if (result != WAIT_OBJECT_0 + 1) return false;
+        // Peeking hands every pending sent message to its window procedure.
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+}  // namespace
+
 CCommandThread::CCommandThread() : CCommandThread(Options{}) {}
 
 CCommandThread::CCommandThread(const Options& options)
@@ -21,18 +45,16 @@ CCommandThread::~CCommandThread() {
 
 void CCommandThread::HandOver(int command, int phase, int row, const DeviceIdentity* target) {
     // The command before ours may be waiting for Windows' device notice, which reaches
-    // the main dialog as a sent message: keep handling those while waiting.
-    const HANDLE lock = CommandLock.Handle();
-    while (::MsgWaitForMultipleObjects(1, &lock, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    // the main dialog as a sent message, or be sending its own reply.
+    WaitHandlingSentMessages(CommandLock.Handle(), INFINITE);
     ThreadPhase.store(phase);
     CommandRow.store(row);
     hasCommandTarget_ = target != nullptr;
     if (target) commandTarget_ = *target;
     PendingCommand.store(command, std::memory_order_release);
 }
+
+bool CCommandThread::WaitForEnd(DWORD ms) { return WaitHandlingSentMessages(Handle(), ms); }
 
 int CCommandThread::Run() {
     for (;;) {

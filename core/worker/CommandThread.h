@@ -20,6 +20,11 @@
 //    library into locals under the lock and calls the library with those copies.
 //  - DataLock keeps the places of the design: the poll step of every cycle and the
 //    first adapter re-read of both easy-connection operations.
+//  - Lock order: DataLock, then the list's lock, then the settings' lock. CommandLock
+//    is waited for only by the user interface, holding none of the others, since the
+//    command before may need DataLock to end; the worker never waits for it.
+//  - Every wait of the user interface that the worker's SendMessage can meet (a
+//    hand-over, the wait for the end) keeps handling sent messages: HandOver, WaitForEnd.
 #pragma once
 
 #include "core/device/DeviceRecords.h"
@@ -55,8 +60,15 @@ public:
     // Hands over one command the way the user interface must: waits for CommandLock
     // (handling sent messages meanwhile), stores phase, row and the identity of the
     // row's unit and device (or none), and the command last. The worker releases the
-    // lock when it has finished the command.
+    // lock when it has finished the command. Call it holding neither DataLock nor the
+    // list's lock.
     void HandOver(int command, int phase, int row = 0, const DeviceIdentity* target = nullptr);
+
+    // The user interface's wait for the thread's end, after StopRequest and
+    // OsDetectEvent: handles sent messages meanwhile, since the worker may be inside
+    // SendMessage (the reply to CMD_DISCONNECT_ALL) until this thread answers it.
+    // False when `ms` passed first.
+    bool WaitForEnd(DWORD ms = INFINITE);
 
     std::atomic<HWND> NotifyWnd{nullptr};
     std::atomic<int> StopRequest{0};

@@ -452,6 +452,26 @@ TEST_F(WorkerTest, DisconnectAllRepliesWithASentMessage) {
     EXPECT_EQ(DebugCount(L"Search Start0"), searches);  // no search after disconnect-all
 }
 
+TEST_F(WorkerTest, TheWaitForTheEndAnswersTheSentReplyOfDisconnectAll) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 1)};
+    StartWith(world, 1);
+    const DeviceIdentity chosen = Rows()[0].Identity();
+    Run(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
+
+    // As the exit does it: disconnect all, then stop and wait. Nothing is dispatched
+    // until the wait, so the worker is inside SendMessage when it begins.
+    recorder_.Clear();
+    worker_->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT);
+    while (worker_->PendingCommand.load() != 0) ::Sleep(1);
+    worker_->StopRequest = 1;
+    worker_->OsDetectEvent.Set();
+    ASSERT_TRUE(worker_->WaitForEnd(10000));
+    ASSERT_EQ(recorder_.Count(WM_THREAD_UPDATE), 1u);
+    EXPECT_TRUE(recorder_.Messages().back().sent);
+    EXPECT_FALSE(Rows()[0].device.connected);
+}
+
 TEST_F(WorkerTest, AMassStorageConnectWaitsForWindowsAndAnOldEventDoesNotEndTheWait) {
     WorldSetup world;
     world.units = {MakeUnit(1, 1)};
