@@ -242,9 +242,10 @@ int main() {
         ::WaitForSingleObject(worker.Handle(), INFINITE);
         auto ticks = [](const FILETIME& f) { return static_cast<ULONGLONG>(f.dwHighDateTime) << 32 | f.dwLowDateTime; };
         const ULONGLONG cpu100ns = ticks(kernel) + ticks(user);
-        const ULONGLONG permille10 = cpu100ns * 100000 / (static_cast<ULONGLONG>(kIdleSeconds) * 10000000);
+        // In thousandths of a percent of one core.
+        const ULONGLONG milliPercent = cpu100ns * 100000 / (static_cast<ULONGLONG>(kIdleSeconds) * 10000000);
         std::fputs(base::Format("idle worker over %u s: CPU %llu.%03llu %% of one core (%llu ms)\n", kIdleSeconds,
-                                permille10 / 1000, permille10 % 1000, cpu100ns / 10000)
+                                milliPercent / 1000, milliPercent % 1000, cpu100ns / 10000)
                        .c_str(),
                    stdout);
     }

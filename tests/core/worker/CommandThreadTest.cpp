@@ -564,7 +564,9 @@ TEST_F(WorkerTest, LostDevicesAreReportedAndSearchedForBeforeTheCyclesCommand) {
         Run(CMD_CONNECT, PHASE_CONNECTING, row, &chosen);
     }
 
-    // Both lost in one poll, and a check handed over for the same cycle.
+    // Both lost in one poll, and a check handed over for the same cycle: DataLock holds
+    // the next cycle at its start meanwhile. (The user interface never hands over
+    // holding DataLock; here nothing is pending, so the hand-over cannot wait.)
     worker_->DataLock.Lock();
     world.units[0].interfaces[0].loseConnection = true;
     world.units[0].interfaces[1].loseConnection = true;
