@@ -126,6 +126,13 @@ protected:
 
     std::vector<RowCopy> Rows() const { return WorkerModel().CopyRows(false); }
 
+    // Connects the device a row shows now, as the user chose it; returns what it showed.
+    DeviceIdentity Connect(int row) {
+        const DeviceIdentity chosen = Rows()[row].Identity();
+        Run(CMD_CONNECT, PHASE_CONNECTING, row, &chosen);
+        return chosen;
+    }
+
     // Lets the worker run `n` whole cycles.
     void Cycles(int n) {
         for (int i = 0; i < n; ++i) {
@@ -264,8 +271,7 @@ TEST_F(WorkerTest, ADeviceWhoseSecondInterfaceFailsStaysPartlyConnectedAndUnmark
     world.units = {unit};
     StartWith(world, 1);
     world_.ClearCallLog();
-    const DeviceIdentity chosen = Rows()[0].Identity();
-    Run(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
+    Connect(0);
 
     const std::vector<std::string> calls = world_.CallLog();
     EXPECT_EQ(CountLines(calls, "ConnectDevice"), 2u);
@@ -407,8 +413,7 @@ TEST_F(WorkerTest, EasyConnectionDisconnectsTheDevicesSwitchesAndSearches) {
     WorldSetup world;
     world.units = {MakeUnit(1, 1)};
     StartWith(world, 1);
-    const DeviceIdentity chosen = Rows()[0].Identity();
-    Run(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
+    Connect(0);
     ASSERT_TRUE(Rows()[0].device.connected);
 
     const size_t searches = DebugCount(L"Search Start0");
@@ -433,8 +438,7 @@ TEST_F(WorkerTest, DisconnectAllRepliesWithASentMessage) {
     world.units[0].interfaces[0].interfaceClass = 8;  // mass storage: no wait here
     StartWith(world, 2);
     ConnectMassStorage(0);
-    const DeviceIdentity second = Rows()[1].Identity();
-    Run(CMD_CONNECT, PHASE_CONNECTING, 1, &second);
+    Connect(1);
     ASSERT_TRUE(Rows()[0].device.connected && Rows()[1].device.connected);
 
     std::vector<int> phasesSeen;
@@ -456,8 +460,7 @@ TEST_F(WorkerTest, TheWaitForTheEndAnswersTheSentReplyOfDisconnectAll) {
     WorldSetup world;
     world.units = {MakeUnit(1, 1)};
     StartWith(world, 1);
-    const DeviceIdentity chosen = Rows()[0].Identity();
-    Run(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
+    Connect(0);
 
     // As the exit does it: disconnect all, then stop and wait. Nothing is dispatched
     // until the wait, so the worker is inside SendMessage when it begins.
@@ -560,8 +563,7 @@ TEST_F(WorkerTest, LostDevicesAreReportedAndSearchedForBeforeTheCyclesCommand) {
     world.units[0].interfaces[2].status = STATUS_NETWORK_ERROR;
     StartWith(world, 3);
     for (int row = 0; row < 2; ++row) {
-        const DeviceIdentity chosen = Rows()[row].Identity();
-        Run(CMD_CONNECT, PHASE_CONNECTING, row, &chosen);
+        Connect(row);
     }
 
     // Both lost in one poll, and a check handed over for the same cycle: DataLock holds
@@ -598,8 +600,7 @@ TEST_F(WorkerTest, AConnectedRowWithAnotherStatusIsReportedEveryCycle) {
     WorldSetup world;
     world.units = {MakeUnit(1, 2)};
     StartWith(world, 2);
-    const DeviceIdentity chosen = Rows()[1].Identity();
-    Run(CMD_CONNECT, PHASE_CONNECTING, 1, &chosen);
+    Connect(1);
 
     // Another user takes it: (1, 0) in every cycle, and the row stays marked.
     world.units[0].interfaces[1].status = STATUS_NETWORK_ERROR;
@@ -621,8 +622,7 @@ TEST_F(WorkerTest, OneLostRowIsReportedWithItsRow) {
     WorldSetup world;
     world.units = {MakeUnit(1, 2)};
     StartWith(world, 2);
-    const DeviceIdentity chosen = Rows()[1].Identity();
-    Run(CMD_CONNECT, PHASE_CONNECTING, 1, &chosen);
+    Connect(1);
     recorder_.Clear();
     world.units[0].interfaces[1].loseConnection = true;
     world_.Write(world);
