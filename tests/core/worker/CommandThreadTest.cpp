@@ -115,11 +115,24 @@ protected:
         SearchAndWait(rows);
     }
 
+    // One unit with one mass-storage device; returns the device as the user chose it.
+    DeviceIdentity StartWithMassStorage() {
+        WorldSetup world;
+        world.units = {MakeUnit(1, 1)};
+        world.units[0].interfaces[0].interfaceClass = 8;
+        StartWith(world, 1);
+        return Rows()[0].Identity();
+    }
+
+    // Hands a command over and waits until the worker waits for Windows in `phase`.
+    void RunUntilPhase(int command, int phase, int row, const DeviceIdentity& chosen, int waitPhase) {
+        worker_->HandOver(command, phase, row, &chosen);
+        ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == waitPhase; }));
+    }
+
     // Connects a mass-storage row and reports its arrival as Windows would.
     void ConnectMassStorage(int row) {
-        const DeviceIdentity chosen = Rows()[row].Identity();
-        worker_->HandOver(CMD_CONNECT, PHASE_CONNECTING, row, &chosen);
-        ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_ARRIVAL; }));
+        RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, row, Rows()[row].Identity(), PHASE_WAIT_ARRIVAL);
         worker_->OsDetectEvent.Set();
         ASSERT_TRUE(PumpUntil([&] { return worker_->PendingCommand.load() == 0; }));
     }
@@ -476,16 +489,11 @@ TEST_F(WorkerTest, TheWaitForTheEndAnswersTheSentReplyOfDisconnectAll) {
 }
 
 TEST_F(WorkerTest, AMassStorageConnectWaitsForWindowsAndAnOldEventDoesNotEndTheWait) {
-    WorldSetup world;
-    world.units = {MakeUnit(1, 1)};
-    world.units[0].interfaces[0].interfaceClass = 8;
-    StartWith(world, 1);
-    const DeviceIdentity chosen = Rows()[0].Identity();
+    const DeviceIdentity chosen = StartWithMassStorage();
 
     worker_->OsDetectEvent.Set();  // left over from an earlier arrival
     recorder_.Clear();
-    worker_->HandOver(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
-    ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_ARRIVAL; }));
+    RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, 0, chosen, PHASE_WAIT_ARRIVAL);
     PumpFor(100);
     EXPECT_EQ(worker_->ThreadPhase.load(), PHASE_WAIT_ARRIVAL);
     EXPECT_EQ(recorder_.Count(WM_THREAD_UPDATE), 0u);
@@ -496,21 +504,15 @@ TEST_F(WorkerTest, AMassStorageConnectWaitsForWindowsAndAnOldEventDoesNotEndTheW
     EXPECT_TRUE(Rows()[0].device.connected);
 
     // The disconnect waits for the removal in the same way.
-    worker_->HandOver(CMD_DISCONNECT, PHASE_DISCONNECTING, 0, &chosen);
-    ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_REMOVAL; }));
+    RunUntilPhase(CMD_DISCONNECT, PHASE_DISCONNECTING, 0, chosen, PHASE_WAIT_REMOVAL);
     worker_->OsDetectEvent.Set();
     ASSERT_TRUE(PumpUntil([&] { return worker_->PendingCommand.load() == 0; }));
     EXPECT_FALSE(Rows()[0].device.connected);
 }
 
 TEST_F(WorkerTest, AHandOverWaitingBehindAMassStorageWaitStillHearsOfTheArrival) {
-    WorldSetup world;
-    world.units = {MakeUnit(1, 1)};
-    world.units[0].interfaces[0].interfaceClass = 8;
-    StartWith(world, 1);
-    const DeviceIdentity chosen = Rows()[0].Identity();
-    worker_->HandOver(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
-    ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_ARRIVAL; }));
+    const DeviceIdentity chosen = StartWithMassStorage();
+    RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, 0, chosen, PHASE_WAIT_ARRIVAL);
 
     // Windows reports the arrival with a sent message while this thread waits to hand
     // over the next command.
@@ -527,13 +529,8 @@ TEST_F(WorkerTest, AHandOverWaitingBehindAMassStorageWaitStillHearsOfTheArrival)
 }
 
 TEST_F(WorkerTest, AnExitDuringTheMassStorageWaitEndsTheWorker) {
-    WorldSetup world;
-    world.units = {MakeUnit(1, 1)};
-    world.units[0].interfaces[0].interfaceClass = 8;
-    StartWith(world, 1);
-    const DeviceIdentity chosen = Rows()[0].Identity();
-    worker_->HandOver(CMD_CONNECT, PHASE_CONNECTING, 0, &chosen);
-    ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_ARRIVAL; }));
+    const DeviceIdentity chosen = StartWithMassStorage();
+    RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, 0, chosen, PHASE_WAIT_ARRIVAL);
     Stop();
     EXPECT_FALSE(worker_);
 }
