@@ -13,8 +13,6 @@ bool Shows(const CDeviceServer& unit, const CUsbDevice& device, const DeviceIden
            CUsbDevice::IsSameRecord(device.record, expected.device);
 }
 
-uint32_t ElementId(const void* element) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element)); }
-
 // Calls visit(row, adapter, unit, device, placeholder) for every row in order, until it
 // returns false. The list's lock must be held.
 template <class Visit>

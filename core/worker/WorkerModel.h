@@ -37,14 +37,16 @@ struct RowCopy {
     DeviceIdentity Identity() const { return {unit, device.record}; }
 };
 
+// The value the debug output shows for an element: the low 32 bits of its address.
+inline uint32_t ElementId(const void* element) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element)); }
+
 // A unit element merged or found earlier, to be found again under the lock: where it
 // was and what it showed. The address is compared, never followed.
 struct UnitRef {
     const void* element = nullptr;
     ServerRecord record{};
 
-    // The debug output's value for the element.
-    uint32_t Id() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element)); }
+    uint32_t Id() const { return ElementId(element); }
 };
 
 class WorkerModel {
