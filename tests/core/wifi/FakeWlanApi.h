@@ -65,7 +65,6 @@ struct FakeWlanInterface {
 
 class FakeWlanApi : public WlanApi {
 public:
-
     std::vector<FakeWlanInterface> interfaces;
     DWORD openError = 0;
     bool open = false;
