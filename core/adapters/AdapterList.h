@@ -19,7 +19,10 @@
 //  - UpdateServer and SetRowConnected make library calls (routing, Native Wifi), so
 //    they take Lock() themselves around their changes; call them without holding it.
 //    Every other operation expects the caller to hold Lock().
-//  - Lock order: this list's lock before the settings' lock, never the other way.
+//  - Debugger-output lines are the one library call made under Lock(): they wait on
+//    nothing of this program's, so they cannot close a circle of waits.
+//  - Lock order: the worker's DataLock, then this list's Lock(), then the settings'
+//    Lock(); no path takes them the other way round.
 #pragma once
 
 #include "core/adapters/LanAdapter.h"

@@ -2,8 +2,9 @@
 // for a Wi-Fi adapter, the networks it sees.
 //
 // Threads: a plain element of the adapter list, read and written only under that
-// list's rules (see AdapterList.h); it takes no lock and makes no library call of its
-// own, so the list can change it under its short lock.
+// list's rules (see AdapterList.h). It makes no library call, and the only lock it
+// takes is the settings' (LoadEasyConnect), which comes after the list's in the lock
+// order, so the list can change it under its short lock.
 #pragma once
 
 #include "core/device/AvailableNetwork.h"

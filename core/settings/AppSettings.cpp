@@ -28,7 +28,8 @@ AppSettings& AppSettings::GetInstance() {
 }
 
 void AppSettings::Load() {
-    // Everything is read into locals first: the registry calls run without the lock.
+    // The two lists the worker reads are gathered into locals and appended at the end,
+    // so that no registry call runs under the lock.
     const ProfileSection config = profile_.OpenSection(kConfig);
     isMinimizeOnBoot = Flag(config, L"isMinimizeOnBoot", 1);
     isResident = Flag(config, L"isResident", 1);

@@ -7,13 +7,15 @@
 // user-interface thread. The worker reads the flags, BroadcastAddress and
 // easyConnectList, so:
 //  - every flag is an atomic and may be read or written directly from any thread;
-//  - BroadcastAddress and easyConnectList are changed, on any thread, and read on the
-//    worker only while holding Lock(); the user-interface thread, their only writer,
-//    may read them without it;
+//  - BroadcastAddress and easyConnectList are changed only by the user-interface
+//    thread and only while it holds Lock(); the worker reads them only under Lock().
+//    Being their only writer, the user-interface thread may read them without it;
 //  - Lock() is short: no registry or other library call, wait, message box or
 //    SendMessage while it is held. It is recursive, so a caller that rebuilds
 //    easyConnectList holds it across the emptying and every AddEasyConnect, and the
-//    worker never sees a half-built list.
+//    worker never sees a half-built list;
+//  - Lock() comes last in the lock order: it may be taken while the adapter list's
+//    lock is held, never the other way round (see AdapterList.h).
 #pragma once
 
 #include "core/settings/RegistryProfile.h"

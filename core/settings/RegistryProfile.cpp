@@ -1,5 +1,7 @@
 #include "core/settings/RegistryProfile.h"
 
+#include "core/settings/ProgramFile.h"
+
 #include <climits>
 #include <cstring>
 
@@ -80,23 +82,10 @@ bool ProfileSection::WriteBinary(const wchar_t* entry, const void* data, size_t 
 }
 
 RegistryProfile RegistryProfile::ForProgram(std::wstring_view company) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const size_t slash = path.find_last_of(L"\\/");
-    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind(L'.');
-    if (dot != std::wstring::npos) name.resize(dot);
     std::wstring appKey = L"Software\\";
     appKey += company;
     appKey += L'\\';
-    appKey += name;
+    appKey += GetProgramBaseName();
     return RegistryProfile(HKEY_CURRENT_USER, std::move(appKey));
 }
 

@@ -1,5 +1,7 @@
 #include "core/startup/StartupShortcut.h"
 
+#include "core/settings/ProgramFile.h"
+
 #include <objbase.h>
 #include <objidl.h>
 #include <shlobj.h>
@@ -79,16 +81,7 @@ bool ShellStartupEnvironment::GetFolder(int csidl, std::wstring& folder) const {
 
 std::wstring ShellStartupEnvironment::GetModulePath() const {
     // Read in full, however long, so that a path too long for a link is seen as such.
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return std::wstring();
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    return GetProgramPath();
 }
 
 bool IsStartupShortcutPresent(const StartupEnvironment& env) {

@@ -29,12 +29,13 @@ struct SwitchWait {
 
 class EasyConnection {
 public:
-
     // Message string ids of the application's string table (one "%s": the network).
     static constexpr UINT kCannotConnectText = 2400;
     static constexpr UINT kCannotDetectText = 2401;
 
-    // `dataLock` is the worker's DataLock semaphore (count 1).
+    // `dataLock` is the worker's DataLock semaphore (count 1). The operations take it
+    // themselves, a pass at a time; the caller must not hold it (a semaphore does not
+    // let its holder in twice) nor the adapter list's Lock().
     EasyConnection(CWlanClient& client, HANDLE dataLock, SwitchWait wait = {})
         : client_(client), dataLock_(dataLock), wait_(wait) {}
 

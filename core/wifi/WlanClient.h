@@ -73,8 +73,8 @@ public:
 
     // Re-reads the PC's Ethernet and Wi-Fi adapters into the adapter list (merge, then
     // sweep), their Wi-Fi state, and with `scan` also the networks each one sees.
-    // TRUE when the list changed. The worker calls it holding its DataLock; the merges
-    // take the list's own lock, which no Native Wifi call is made under.
+    // TRUE when the list changed. The worker calls it holding its DataLock and not the
+    // list's Lock(): the merges take that lock themselves, after every Native Wifi call.
     BOOL QueryCurrentCondition(BOOL scan);
 
 private:

@@ -1,6 +1,7 @@
 #include "core/wifi/WorkerMessageBox.h"
 
 #include "base/Format.h"
+#include "core/settings/ProgramFile.h"
 
 #include <atomic>
 #include <string>
@@ -9,15 +10,8 @@ namespace {
 
 // The program's name, as the application's own message boxes show it in their caption.
 std::wstring ProgramName() {
-    wchar_t path[MAX_PATH];
-    DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return L"Tandrel";
-    std::wstring name(path, n);
-    size_t slash = name.find_last_of(L"\\/");
-    if (slash != std::wstring::npos) name.erase(0, slash + 1);
-    size_t dot = name.find_last_of(L'.');
-    if (dot != std::wstring::npos && dot > 0) name.erase(dot);
-    return name;
+    std::wstring name = GetProgramBaseName();
+    return name.empty() ? L"Tandrel" : name;
 }
 
 class SystemWorkerMessageBox final : public WorkerMessageBox {

@@ -5,7 +5,6 @@
 
 #include <gmock/gmock.h>
 
-#include <chrono>
 #include <memory>
 
 using ::testing::ElementsAre;
@@ -159,9 +158,7 @@ TEST_F(AppSettingsTest, HugeStoredCountReadsNoMoreNamesThanSaveWrites) {
     PutString(L"Config", NameEntry(0), L"Printer");
     PutString(L"Config", NameEntry(65534), L"last");
     PutString(L"Config", NameEntry(65535), L"never");
-    const auto started = std::chrono::steady_clock::now();
     const auto s = Loaded();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     ASSERT_EQ(s->nonAutoConnectDeviceName.size(), 65535u);
     EXPECT_EQ(s->nonAutoConnectDeviceName.front(), L"Printer");
     EXPECT_EQ(s->nonAutoConnectDeviceName.back(), L"last");

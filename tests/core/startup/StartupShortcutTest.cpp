@@ -21,9 +21,9 @@ public:
     std::wstring module;
 
     bool GetFolder(int csidl, std::wstring& folder) const override {
-        const std::wstring& f = csidl == CSIDL_STARTUP ? perUser : csidl == CSIDL_COMMON_STARTUP ? common : module;
-        if (f.empty() || (csidl != CSIDL_STARTUP && csidl != CSIDL_COMMON_STARTUP)) return false;
-        folder = f;
+        const std::wstring* f = csidl == CSIDL_STARTUP ? &perUser : csidl == CSIDL_COMMON_STARTUP ? &common : nullptr;
+        if (!f || f->empty()) return false;
+        folder = *f;
         return true;
     }
     std::wstring GetModulePath() const override { return module; }
@@ -178,6 +178,26 @@ TEST_F(StartupShortcutTest, NothingIsCreatedWithoutAPerUserFolderOrAProgramPathT
         EXPECT_FALSE(Exists(PerUserLink()));
         EXPECT_FALSE(Exists(CommonLink()));
     }
+}
+
+TEST_F(StartupShortcutTest, AProgramPathOfTheLongestLengthThatFitsIsLinked) {
+    env_.module = root_ + L"\\" + std::wstring(MAX_PATH - 1 - root_.size() - 5, L'z') + L".exe";
+    ASSERT_EQ(env_.module.size(), static_cast<size_t>(MAX_PATH - 1));
+    SetStartupShortcut(true, env_);
+    LinkContent link;
+    ASSERT_TRUE(ReadLink(PerUserLink(), link));
+    EXPECT_EQ(link.target, env_.module);
+    EXPECT_EQ(link.workingFolder, root_);
+}
+
+TEST_F(StartupShortcutTest, AShortcutThatCannotBeDeletedStaysPresentAndTheOtherFolderIsStillCleared) {
+    PlaceCommonShortcut();
+    SetStartupShortcut(true, env_);
+    ASSERT_TRUE(SetFileAttributesW(PerUserLink().c_str(), FILE_ATTRIBUTE_READONLY));
+    SetStartupShortcut(false, env_);
+    EXPECT_FALSE(Exists(CommonLink()));
+    EXPECT_TRUE(IsStartupShortcutPresent(env_));
+    SetFileAttributesW(PerUserLink().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(StartupShortcutTest, RemovingClearsBothFolders) {

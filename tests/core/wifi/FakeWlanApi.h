@@ -3,8 +3,8 @@
 // that takes effect after a few state queries, and failures on demand.
 //
 // Calls that end the process on a PC without the real service (set, connect,
-// disconnect on an interface the service does not know) are reported as test
-// failures and counted in `fatalCalls`.
+// disconnect on an interface the service does not know, or whose state it cannot
+// tell) are reported as test failures and counted in `fatalCalls`.
 #pragma once
 
 #include "core/wifi/WlanApi.h"
@@ -65,7 +65,6 @@ struct FakeWlanInterface {
 
 class FakeWlanApi : public WlanApi {
 public:
-
     std::vector<FakeWlanInterface> interfaces;
     DWORD openError = 0;
     bool open = false;
@@ -223,7 +222,7 @@ private:
     bool Valid(HANDLE client) const { return open && client == Handle(); }
     FakeWlanInterface* Known(HANDLE client, const GUID& guid, const wchar_t* what) {
         FakeWlanInterface* i = Find(guid);
-        if (!i) {
+        if (!i || i->stateQueryError) {
             ++fatalCalls;
             ADD_FAILURE() << "a " << std::string(what, what + wcslen(what))
                           << " on an interface the service does not know ends the process";

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const GUID kWifiGuid = {0x1a2b3c4d, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
@@ -167,28 +169,34 @@ TEST_F(WlanClientTest, RestoreWritesWhatTheSwitchesAllow) {
     }
 }
 
-TEST_F(WlanClientTest, NoSetConnectOrDisconnectOnAnInterfaceTheServiceDoesNotKnow) {
+TEST_F(WlanClientTest, WritesReachOnlyAnInterfaceWhoseStateCanBeRead) {
     ASSERT_TRUE(client.Open());
-    wlan.Add(kWifiGuid);
+    FakeWlanInterface& wifi = wlan.Add(kWifiGuid);
+    const DOT11_SSID ssid{};
+    const struct {
+        const char* what;
+        std::function<DWORD(const GUID&)> write;
+    } cases[] = {
+        {"set", [&](const GUID& g) { return client.SetInterfaceValue(g, wlan_intf_opcode_media_streaming_mode, 1); }},
+        {"connect",
+         [&](const GUID& g) { return client.ConnectProfile(g, L"home", ssid, dot11_BSS_type_infrastructure); }},
+        {"disconnect", [&](const GUID& g) { return client.Disconnect(g); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wlan.writes.clear();
+        EXPECT_NE(c.write(kWiredGuid), 0u) << "an interface the service does not know";
+        wifi.stateQueryError = ERROR_NOT_SUPPORTED;
+        EXPECT_EQ(c.write(kWifiGuid), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+        EXPECT_TRUE(wlan.writes.empty());
+        wifi.stateQueryError = 0;
+        EXPECT_EQ(c.write(kWifiGuid), 0u);
+        EXPECT_EQ(wlan.writes.size(), 1u);
+    }
+    wlan.writes.clear();
     client.RestoreInterfaceSettings(kWiredGuid, 1, 0, false, false);
-    EXPECT_NE(client.SetInterfaceValue(kWiredGuid, wlan_intf_opcode_media_streaming_mode, 1), 0u);
-    DOT11_SSID ssid{};
-    EXPECT_NE(client.ConnectProfile(kWiredGuid, L"home", ssid, dot11_BSS_type_infrastructure), 0u);
-    EXPECT_NE(client.Disconnect(kWiredGuid), 0u);
     EXPECT_TRUE(wlan.writes.empty());
-
-    FakeWlanInterface& wifi = *wlan.Find(kWifiGuid);
-    wifi.stateQueryError = ERROR_NOT_SUPPORTED;
-    EXPECT_EQ(client.Disconnect(kWifiGuid), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-    EXPECT_TRUE(wlan.writes.empty());
-    wifi.stateQueryError = 0;
-    EXPECT_EQ(client.Disconnect(kWifiGuid), 0u);
-    EXPECT_EQ(wlan.writes, std::vector<std::wstring>{L"disconnect"});
 }
-
-}  // namespace
-
-namespace {
 
 // The system's Native Wifi (which may have no interface at all, or end the process on
 // a set or connect for an interface it does not know) is only asked, never written.
@@ -202,10 +210,6 @@ TEST(SystemWlanApi, UnknownInterfaceIsNeverWritten) {
     EXPECT_NE(client.Disconnect(nowhere), 0u);
     client.Close();
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(WlanClientTest, RestoreReadsTheSwitchesFromTheSettings) {
     ASSERT_TRUE(client.Open());
