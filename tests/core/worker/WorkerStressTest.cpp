@@ -144,6 +144,13 @@ void StressRound(int round, int commands) {
     ASSERT_TRUE(worker->CreateSuspended());
     worker->NotifyWnd = recorder.Handle();
     ASSERT_TRUE(worker->Resume());
+    // A round that fails half-way must not free an object its thread still uses.
+    struct KeepWhileRunning {
+        std::unique_ptr<CCommandThread>& worker;
+        ~KeepWhileRunning() {
+            if (worker && ::WaitForSingleObject(worker->Handle(), 0) != WAIT_OBJECT_0) worker.release();
+        }
+    } keep{worker};
     // The first cycle finds the round's adapter and searches: the one update that
     // answers no command and follows no loss.
     ASSERT_TRUE(PumpUntil([&] { return recorder.Count(WM_THREAD_UPDATE) == 1; }));
