@@ -169,12 +169,16 @@ int CAdapterList::GetRowCount() const {
     return rows;
 }
 
-void CAdapterList::SetRowConnected(int flag, int row) {
+void CAdapterList::SetRowConnected(int flag, int row) { SetRowConnected(flag, row, RowCheck()); }
+
+void CAdapterList::SetRowConnected(int flag, int row, const RowCheck& stillShows) {
     WifiTuning work;
     {
         std::lock_guard guard(lock_);
         RowPlace place;
         if (!FindRow(row, place) || place.placeholder) return;
+        const CDeviceServer& unit = adapters[place.adapter].servers[place.unit];
+        if (stillShows && !stillShows(unit, unit.devices[place.device])) return;
         work = adapters[place.adapter].SetDeviceConnected(flag, place.unit, place.device);
     }
     if (work.step == WifiTuning::Step::None) return;

@@ -31,6 +31,7 @@
 #include "core/device/UsbDevice.h"
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -79,6 +80,11 @@ public:
     // Marks or unmarks the device of a row, with the Wi-Fi tuning this calls for.
     // Nothing for a unit's no-device row or past the last row. Takes Lock() itself.
     void SetRowConnected(int flag, int row);
+    // The same, only when the row still shows the unit and device `stillShows` expects.
+    // The check is made under the same hold of Lock() as the mark, so a change of the
+    // list between the caller's look-up and the mark cannot move the mark to another device.
+    using RowCheck = std::function<bool(const CDeviceServer& unit, const CUsbDevice& device)>;
+    void SetRowConnected(int flag, int row, const RowCheck& stillShows);
 
     // The n-th adapter whose isWireless is set; null when there is none such.
     CLanAdapter* GetWirelessAdapter(size_t n);

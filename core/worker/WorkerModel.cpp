@@ -116,11 +116,12 @@ void WorkerModel::SetRowConnected(int row, const DeviceIdentity& expected, bool 
         });
         if (target < 0) target = moved;
     }
-    // SetRowConnected takes the lock itself (its Wi-Fi tuning runs outside it), so the
-    // row is looked up again there. Nothing can shift it in between: the only other
-    // writer, the user interface, changes the list only under DataLock and only before
-    // it hands over a command, never while a connect or disconnect runs.
-    if (target >= 0) list.SetRowConnected(connected ? 1 : 0, target);
+    // SetRowConnected takes the lock itself (its Wi-Fi tuning runs outside it) and
+    // checks again, under that hold, that the row still shows the device.
+    if (target < 0) return;
+    list.SetRowConnected(connected ? 1 : 0, target, [&expected](const CDeviceServer& unit, const CUsbDevice& device) {
+        return Shows(unit, device, expected);
+    });
 }
 
 void WorkerModel::MarkLost(int row, const DeviceIdentity& expected) {

@@ -123,6 +123,20 @@ TEST_F(AdapterListTest, ConnectedMarksFollowTheRowsAndSkipNoDeviceRows) {
     EXPECT_FALSE(b->HasConnectedDevice());
 }
 
+TEST_F(AdapterListTest, ACheckedMarkLandsOnlyOnTheDeviceTheRowStillShows) {
+    BuildRows();
+    auto shows = [](const char* product) {
+        return [product](const CDeviceServer&, const CUsbDevice& device) { return ProductOf(&device) == product; };
+    };
+    CAdapterList::RowItem item;
+    ASSERT_TRUE(list.GetRow(3, item));
+    const std::string atRow3 = ProductOf(item.device);
+    list.SetRowConnected(1, 3, shows("no such device"));
+    EXPECT_EQ(item.device->connected, 0);
+    list.SetRowConnected(1, 3, shows(atRow3.c_str()));
+    EXPECT_EQ(item.device->connected, 1);
+}
+
 TEST_F(AdapterListTest, ServersAreCountedOverAllAdapters) {
     BuildRows();
     const CDeviceServer* want[] = {u1, u2, u3, u4, nullptr, nullptr};
