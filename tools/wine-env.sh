@@ -1,5 +1,5 @@
 # Sourced: the environment every Wine run of this project uses. Argument: the prefix.
-export WINEPREFIX=$1
+export WINEPREFIX=$(realpath -m "$1")
 export WINEDEBUG=-all
 export WINEARCH=win64
 # No host menu entries, no Mono or Gecko download prompts.
