@@ -1,6 +1,6 @@
 #include "core/net/NetworkApi.h"
 
-#include <atomic>
+#include "base/Seam.h"
 
 namespace {
 
@@ -46,13 +46,10 @@ NetworkApi& SystemApi() {
     return *api;
 }
 
-std::atomic<NetworkApi*> installed{nullptr};
+base::Seam<NetworkApi> seam(SystemApi);
 
 }  // namespace
 
-NetworkApi& GetNetworkApi() {
-    NetworkApi* api = installed.load();
-    return api ? *api : SystemApi();
-}
+NetworkApi& GetNetworkApi() { return seam.Get(); }
 
-void SetNetworkApi(NetworkApi* api) { installed.store(api); }
+void SetNetworkApi(NetworkApi* api) { seam.Install(api); }

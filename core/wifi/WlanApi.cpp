@@ -1,6 +1,6 @@
 #include "core/wifi/WlanApi.h"
 
-#include <atomic>
+#include "base/Seam.h"
 
 namespace {
 
@@ -43,13 +43,10 @@ WlanApi& SystemApi() {
     return *api;
 }
 
-std::atomic<WlanApi*> installed{nullptr};
+base::Seam<WlanApi> seam(SystemApi);
 
 }  // namespace
 
-WlanApi& GetWlanApi() {
-    WlanApi* api = installed.load();
-    return api ? *api : SystemApi();
-}
+WlanApi& GetWlanApi() { return seam.Get(); }
 
-void SetWlanApi(WlanApi* api) { installed.store(api); }
+void SetWlanApi(WlanApi* api) { seam.Install(api); }

@@ -1,9 +1,9 @@
 #include "core/wifi/WorkerMessageBox.h"
 
 #include "base/Format.h"
+#include "base/Seam.h"
 #include "core/settings/ProgramFile.h"
 
-#include <atomic>
 #include <string>
 
 namespace {
@@ -32,13 +32,10 @@ WorkerMessageBox& SystemBox() {
     return *box;
 }
 
-std::atomic<WorkerMessageBox*> installed{nullptr};
+base::Seam<WorkerMessageBox> seam(SystemBox);
 
 }  // namespace
 
-WorkerMessageBox& GetWorkerMessageBox() {
-    WorkerMessageBox* box = installed.load();
-    return box ? *box : SystemBox();
-}
+WorkerMessageBox& GetWorkerMessageBox() { return seam.Get(); }
 
-void SetWorkerMessageBox(WorkerMessageBox* box) { installed.store(box); }
+void SetWorkerMessageBox(WorkerMessageBox* box) { seam.Install(box); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Format.h"
+#include "base/Seam.h"
 #include "core/net/NetworkApi.h"
 
 #include <gtest/gtest.h>
@@ -195,10 +196,4 @@ private:
     std::vector<uint8_t> addressBytes_;
 };
 
-class ScopedNetworkApi {
-public:
-    explicit ScopedNetworkApi(NetworkApi& api) { SetNetworkApi(&api); }
-    ~ScopedNetworkApi() { SetNetworkApi(nullptr); }
-    ScopedNetworkApi(const ScopedNetworkApi&) = delete;
-    ScopedNetworkApi& operator=(const ScopedNetworkApi&) = delete;
-};
+using ScopedNetworkApi = base::ScopedSeam<NetworkApi, &SetNetworkApi>;

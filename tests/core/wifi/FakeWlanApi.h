@@ -7,6 +7,7 @@
 // tell) are reported as test failures and counted in `fatalCalls`.
 #pragma once
 
+#include "base/Seam.h"
 #include "core/wifi/WlanApi.h"
 
 #include <gtest/gtest.h>
@@ -260,10 +261,4 @@ private:
 };
 
 // Installs a fake for the lifetime of the guard.
-class ScopedWlanApi {
-public:
-    explicit ScopedWlanApi(WlanApi& api) { SetWlanApi(&api); }
-    ~ScopedWlanApi() { SetWlanApi(nullptr); }
-    ScopedWlanApi(const ScopedWlanApi&) = delete;
-    ScopedWlanApi& operator=(const ScopedWlanApi&) = delete;
-};
+using ScopedWlanApi = base::ScopedSeam<WlanApi, &SetWlanApi>;

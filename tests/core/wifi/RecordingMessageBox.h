@@ -1,6 +1,7 @@
 // A worker message box for tests: records what would have been shown.
 #pragma once
 
+#include "base/Seam.h"
 #include "core/wifi/WorkerMessageBox.h"
 
 #include <string>
@@ -22,10 +23,4 @@ public:
     }
 };
 
-class ScopedWorkerMessageBox {
-public:
-    explicit ScopedWorkerMessageBox(WorkerMessageBox& box) { SetWorkerMessageBox(&box); }
-    ~ScopedWorkerMessageBox() { SetWorkerMessageBox(nullptr); }
-    ScopedWorkerMessageBox(const ScopedWorkerMessageBox&) = delete;
-    ScopedWorkerMessageBox& operator=(const ScopedWorkerMessageBox&) = delete;
-};
+using ScopedWorkerMessageBox = base::ScopedSeam<WorkerMessageBox, &SetWorkerMessageBox>;
