@@ -168,11 +168,7 @@ int main() {
     FakeNetworkApi pc;
     GUID guid = {0xbe4c0001u, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
     pc.Add(GuidName(guid), L"Ethernet", IF_TYPE_ETHERNET_CSMACD, Ipv4(10, 1, 0, 2));
-    MIB_IPADDRROW row{};
-    row.dwAddr = Ipv4(10, 1, 0, 2);
-    row.dwMask = Ipv4(255, 255, 0, 0);
-    row.wType = MIB_IPADDR_PRIMARY;
-    pc.ipRows = {row};
+    pc.ipRows = {FakeNetworkApi::PrimaryRow(Ipv4(10, 1, 0, 2), Ipv4(255, 255, 0, 0))};
     pc.hostAddresses = {Ipv4(10, 1, 0, 2)};
     FakeWlanApi wlan;
     SetNetworkApi(&pc);

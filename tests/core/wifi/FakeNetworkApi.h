@@ -50,6 +50,14 @@ public:
     std::function<void(int)> onAdapterCall;
 
     std::vector<MIB_IPADDRROW> ipRows;
+    // A row of the address table as a primary address of an adapter reports it.
+    static MIB_IPADDRROW PrimaryRow(uint32_t address, uint32_t mask) {
+        MIB_IPADDRROW row{};
+        row.dwAddr = address;
+        row.dwMask = mask;
+        row.wType = MIB_IPADDR_PRIMARY;
+        return row;
+    }
 
     int startSocketsCalls = 0;
     WORD startedVersion = 0;

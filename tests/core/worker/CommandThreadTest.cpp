@@ -23,14 +23,6 @@ using namespace worker_test;
 
 namespace {
 
-MIB_IPADDRROW AddressRow(uint32_t address, uint32_t mask) {
-    MIB_IPADDRROW row{};
-    row.dwAddr = address;
-    row.dwMask = mask;
-    row.wType = MIB_IPADDR_PRIMARY;
-    return row;
-}
-
 bool Contains(const std::vector<std::string>& lines, std::string_view text) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
@@ -48,8 +40,8 @@ protected:
         static int generation = 0;
         GUID guid = {0x5a1e0000u + static_cast<unsigned>(++generation), 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
         pc_.Add(GuidName(guid), L"Ethernet", IF_TYPE_ETHERNET_CSMACD, Ipv4(192, 168, 10, 2));
-        pc_.ipRows = {AddressRow(Ipv4(127, 0, 0, 1), Ipv4(255, 0, 0, 0)),
-                      AddressRow(Ipv4(192, 168, 10, 2), Ipv4(255, 255, 255, 0))};
+        pc_.ipRows = {FakeNetworkApi::PrimaryRow(Ipv4(127, 0, 0, 1), Ipv4(255, 0, 0, 0)),
+                      FakeNetworkApi::PrimaryRow(Ipv4(192, 168, 10, 2), Ipv4(255, 255, 255, 0))};
         pc_.hostAddresses = {Ipv4(192, 168, 10, 2)};
         SetNetworkApi(&pc_);
         SetWlanApi(&wlan_);

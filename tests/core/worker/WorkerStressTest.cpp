@@ -115,11 +115,7 @@ void StressRound(int round, int commands) {
     FakeNetworkApi pc;
     GUID guid = {0x57e55000u + static_cast<unsigned>(round), 0x1, 0x2, {9, 9, 9, 9, 9, 9, 9, 9}};
     pc.Add(GuidName(guid), L"Ethernet", IF_TYPE_ETHERNET_CSMACD, Ipv4(192, 168, 10, 2));
-    MIB_IPADDRROW row{};
-    row.dwAddr = Ipv4(192, 168, 10, 2);
-    row.dwMask = Ipv4(255, 255, 255, 0);
-    row.wType = MIB_IPADDR_PRIMARY;
-    pc.ipRows = {row};
+    pc.ipRows = {FakeNetworkApi::PrimaryRow(Ipv4(192, 168, 10, 2), Ipv4(255, 255, 255, 0))};
     pc.hostAddresses = {Ipv4(192, 168, 10, 2)};
     FakeWlanApi wlan;
     SetNetworkApi(&pc);
