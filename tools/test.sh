@@ -25,10 +25,10 @@ for n in $(seq 90 140); do
         Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
         xvfb_pid=$!
         export DISPLAY=":$n"
+        for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
         break
     fi
 done
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/${DISPLAY#:}" ] || [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
 "$root/tools/wine-prefix.sh" "$build/wineprefix"
 
 ctest --test-dir "$build" --output-on-failure -j 4 --timeout 1200
