@@ -3,6 +3,11 @@
 // they never change. Names carry the dialog they belong to where ids repeat.
 #pragma once
 
+// Controls the program never addresses (labels, group boxes).
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
 // ---- Icons, animation, manifest ----
 #define IDR_MAINFRAME 128  // program icon
 #define IDR_SEARCH_AVI 139  // progress animation (AVI)
@@ -37,6 +42,9 @@
 #define ID_TOOLBAR 0xE800
 
 // ---- Bitmaps ----
+// Named by the density each is drawn for (1, 1.25, 1.5 and 2 times 96 dpi); the program
+// picks toolbar, banner and About pictures by the bounds up to 124, 125-149, 150-199 and
+// 200 pixels per inch, so at 144 dpi it shows the *_120 / *_50 ones.
 #define IDB_TOOLBAR_DISABLED_40 160
 #define IDB_TOOLBAR_DISABLED_60 163
 #define IDB_TOOLBAR_DISABLED_80 164
