@@ -2,11 +2,11 @@
 
 #include "DriverInfText.h"
 #include "DriverWorld.h"
+#include "FakeKovrelDevice.h"
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/support/KovrelDriver.h"
 #include "uninstaller/support/OsKind.h"
 #include "uninstaller/support/Paths.h"
 
@@ -16,27 +16,6 @@
 #include <vector>
 
 namespace {
-
-// The Kovrel device as the tests play it: absent, or present and reporting a device in
-// use. The paths it was opened by are noted.
-struct FakeKovrel {
-    bool present = false;
-    std::vector<std::wstring> opened;
-};
-FakeKovrel g_kovrel;
-const HANDLE kKovrelHandle = reinterpret_cast<HANDLE>(0x5151);
-
-HANDLE WINAPI KovrelOpen(const wchar_t* path, DWORD, DWORD, DWORD, DWORD) {
-    g_kovrel.opened.emplace_back(path);
-    return g_kovrel.present ? kKovrelHandle : INVALID_HANDLE_VALUE;
-}
-BOOL WINAPI KovrelRead(HANDLE, void* buffer, DWORD, DWORD* bytesRead) {
-    *static_cast<BYTE*>(buffer) = 1;
-    *bytesRead = 1;
-    return TRUE;
-}
-BOOL WINAPI KovrelControl(HANDLE, DWORD, void*, DWORD, void*, DWORD, DWORD*) { return TRUE; }
-BOOL WINAPI KovrelClose(HANDLE) { return TRUE; }
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
@@ -64,12 +43,8 @@ protected:
         spec_.file = base::Format("zvt%u.sys", pid);
         WriteInf();
         folder_.WriteFile(Wide(spec_.file), "driver image");
-        g_kovrel = FakeKovrel{};
-        static const KovrelDeviceIo io = {KovrelOpen, KovrelRead, KovrelControl, KovrelClose};
-        SetKovrelDeviceIo(&io);
     }
     void TearDown() override {
-        SetKovrelDeviceIo(nullptr);
         ::SetFileAttributesW(InstalledImage().c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(InstalledImage().c_str());
     }
@@ -100,6 +75,7 @@ protected:
     InfSpec spec_;
     TestFolder folder_{L"unsupport_driversetup"};
     DriverWorld world_;
+    FakeKovrelDevice kovrel_;
 };
 
 TEST_F(DriverSetup, RemovalTakesEveryDeviceOfTheIdItsPackageAndItsImage) {
@@ -351,8 +327,9 @@ TEST_F(DriverSetup, KovrelDeviceInUseStopsInstallAndRemovalBeforeAnyChange) {
         WriteInf();
         world_.devices.clear();
         world_.AddDevice(HardwareId(), L"1.2.3");
-        g_kovrel = FakeKovrel{};
-        g_kovrel.present = true;
+        kovrel_.opened.clear();
+        kovrel_.present = true;
+        kovrel_.inUse = 1;
         for (uint16_t mode : {COMPONENT_MODE_INSTALL, COMPONENT_MODE_UNINSTALL}) {
             world_.calls.clear();
             ResultCode code;
@@ -361,10 +338,10 @@ TEST_F(DriverSetup, KovrelDeviceInUseStopsInstallAndRemovalBeforeAnyChange) {
                 EXPECT_EQ(code, RESULT_IN_CONNECTION);
                 EXPECT_EQ(returned, 1);
                 EXPECT_TRUE(world_.calls.empty());
-                EXPECT_EQ(g_kovrel.opened.back(), c.devicePath);
+                EXPECT_EQ(kovrel_.opened.back(), c.devicePath);
             } else {
                 EXPECT_NE(code, RESULT_IN_CONNECTION);
-                EXPECT_TRUE(g_kovrel.opened.empty());
+                EXPECT_TRUE(kovrel_.opened.empty());
             }
         }
     }
