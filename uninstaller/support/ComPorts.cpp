@@ -1,6 +1,5 @@
 #include "uninstaller/support/ComPorts.h"
 
-#include "base/Handle.h"
 #include "uninstaller/support/DriverDevices.h"
 #include "uninstaller/support/KovrelDriver.h"
 #include "uninstaller/support/Log.h"
@@ -23,17 +22,8 @@ std::wstring FriendlyName(HDEVINFO devices, SP_DEVINFO_DATA* device) {
 }
 
 std::wstring PortName(HDEVINFO devices, SP_DEVINFO_DATA* device) {
-    const HKEY opened = ::SetupDiOpenDevRegKey(devices, device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
-    if (opened == INVALID_HANDLE_VALUE || opened == nullptr) return std::wstring();
-    base::UniqueRegKey key(opened);
-    wchar_t name[kNameChars + 1] = {};
-    DWORD type = 0;
-    DWORD bytes = kNameChars * sizeof(wchar_t);
-    if (::RegQueryValueExW(key.Get(), L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &bytes) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ) {
-        return std::wstring();
-    }
+    wchar_t name[kNameChars] = {};
+    ReadDeviceKeyText(devices, device, DIREG_DEV, L"PortName", name, kNameChars);
     return name;
 }
 

@@ -37,6 +37,13 @@ std::wstring ReadValue(const wchar_t* iniPath, const wchar_t* section, const wch
     return value;
 }
 
+// The entry's section in its ComponentIni ("DRIVER_<name>" with kind "DRIVER") and the
+// section's NAME; an empty NAME means the entry is skipped.
+std::wstring ComponentName(const ComponentEntry* entry, const wchar_t* kind, wchar_t (&section)[kSectionChars]) {
+    base::FormatTo(section, L"%s_%s", kind, base::FieldText(entry->name));
+    return ReadValue(entry->iniPath, section, L"NAME", 64);
+}
+
 // The log switch for a child: behind the parameters after one blank, or alone.
 void AppendChildLogSwitch(wchar_t* parameters, size_t capacity) {
     if (parameters[0] != 0) {
@@ -244,8 +251,7 @@ int RunDriverComponent(HWND window, ComponentEntry* entry) {
 
     const std::wstring folder = FolderOf(entry->iniPath);
     wchar_t section[kSectionChars];
-    base::FormatTo(section, L"DRIVER_%s", base::FieldText(entry->name));
-    const std::wstring name = ReadValue(entry->iniPath, section, L"NAME", 64);
+    const std::wstring name = ComponentName(entry, L"DRIVER", section);
     if (name.empty()) return RESULT_SUCCESS;
 
     DWORD osFlags = 0;
@@ -301,8 +307,7 @@ int RunDriverComponent(HWND window, ComponentEntry* entry) {
 
 int RunServiceInstallComponent(HWND, ComponentEntry* entry) {
     wchar_t section[kSectionChars];
-    base::FormatTo(section, L"SERVICE_%s", base::FieldText(entry->name));
-    const std::wstring name = ReadValue(entry->iniPath, section, L"NAME", 64);
+    const std::wstring name = ComponentName(entry, L"SERVICE", section);
     if (name.empty()) return RESULT_SUCCESS;
     const std::wstring explanation = ReadValue(entry->iniPath, section, L"EXPLANATION", kPathChars);
     const std::wstring dependtion = ReadValue(entry->iniPath, section, L"DEPENDTION", kPathChars);
@@ -335,8 +340,7 @@ int RunServiceInstallComponent(HWND, ComponentEntry* entry) {
 
 int RunServiceUninstallComponent(HWND, ComponentEntry* entry) {
     wchar_t section[kSectionChars];
-    base::FormatTo(section, L"SERVICE_%s", base::FieldText(entry->name));
-    const std::wstring name = ReadValue(entry->iniPath, section, L"NAME", 64);
+    const std::wstring name = ComponentName(entry, L"SERVICE", section);
     if (name.empty()) return RESULT_SUCCESS;
     LogPrint(L"[Service]");
     LogPrint(L"  Name:%s", name);
@@ -348,8 +352,7 @@ int RunServiceUninstallComponent(HWND, ComponentEntry* entry) {
 
 int RunFileComponent(HWND window, ComponentEntry* entry) {
     wchar_t section[kSectionChars];
-    base::FormatTo(section, L"FILE_%s", base::FieldText(entry->name));
-    const std::wstring name = ReadValue(entry->iniPath, section, L"NAME", 64);
+    const std::wstring name = ComponentName(entry, L"FILE", section);
     if (name.empty()) return RESULT_SUCCESS;
 
     // Room for the longest parameters and the log switch behind them.

@@ -3,6 +3,7 @@
 #include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/support/Paths.h"
+#include "uninstaller/support/Registry.h"
 #include "uninstaller/support/SystemFunction.h"
 
 #include <cwchar>
@@ -96,19 +97,7 @@ int ReadDriverVersion(const wchar_t* instanceId, wchar_t* version, size_t capaci
     DWORD error = 0;
     UniqueDeviceInfoSet devices = OpenDevice(instanceId, &device, &error);
     if (!devices) return -1;
-    const HKEY opened = ::SetupDiOpenDevRegKey(devices.Get(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ);
-    if (opened == INVALID_HANDLE_VALUE || opened == nullptr) return -1;
-    base::UniqueRegKey key(opened);
-    std::vector<wchar_t> text(capacity + 1, 0);
-    DWORD type = 0;
-    DWORD bytes = static_cast<DWORD>(capacity * sizeof(wchar_t));
-    if (::RegQueryValueExW(key.Get(), L"DriverVersion", nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                           &bytes) != ERROR_SUCCESS ||
-        type != REG_SZ) {
-        return 0;
-    }
-    base::CopyText(version, capacity, text.data());
-    return 1;
+    return ReadDeviceKeyText(devices.Get(), &device, DIREG_DRV, L"DriverVersion", version, capacity);
 }
 
 DWORD RemoveDevice(const wchar_t* instanceId, DeviceRemoval* outcome) {
@@ -267,6 +256,22 @@ constexpr DriverSystem kSystemCalls = {FindDevices,  ReadDriverVersion, RemoveDe
 DriverSystem g_system = kSystemCalls;
 
 }  // namespace
+
+int ReadDeviceKeyText(HDEVINFO devices, SP_DEVINFO_DATA* device, DWORD keyType, const wchar_t* name, wchar_t* text,
+                      size_t capacity) {
+    if (capacity == 0) return -1;
+    text[0] = 0;
+    const HKEY opened = ::SetupDiOpenDevRegKey(devices, device, DICS_FLAG_GLOBAL, 0, keyType, KEY_READ);
+    if (opened == INVALID_HANDLE_VALUE || opened == nullptr) return -1;
+    base::UniqueRegKey key(opened);
+    // One character more than the caller's room keeps the read text terminated.
+    std::vector<wchar_t> value(capacity + 1, 0);
+    DWORD type = 0;
+    DWORD bytes = static_cast<DWORD>(capacity * sizeof(wchar_t));
+    if (!ReadRegistryValue(key.Get(), nullptr, name, value.data(), &bytes, &type) || type != REG_SZ) return 0;
+    base::CopyText(text, capacity, value.data());
+    return 1;
+}
 
 void SetDriverSystem(const DriverSystem* system) { g_system = system ? *system : kSystemCalls; }
 

@@ -23,6 +23,12 @@ struct DeviceInfoSetTraits {
 };
 using UniqueDeviceInfoSet = base::ScopedHandle<DeviceInfoSetTraits>;
 
+// A text value of a device's hardware key (DIREG_DEV) or driver key (DIREG_DRV), cut to
+// capacity - 1 characters: 1 read, 0 when the key opened but holds no such text (text
+// empty), -1 when the key does not open.
+int ReadDeviceKeyText(HDEVINFO devices, SP_DEVINFO_DATA* device, DWORD keyType, const wchar_t* name, wchar_t* text,
+                      size_t capacity);
+
 // What a device removal reported besides its own result.
 struct DeviceRemoval {
     bool paramsRead = false;  // the device's install parameters could be read afterwards

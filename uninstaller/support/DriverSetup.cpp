@@ -1,6 +1,5 @@
 #include "uninstaller/support/DriverSetup.h"
 
-#include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/support/DriverDevices.h"
 #include "uninstaller/support/DriverInf.h"
@@ -9,6 +8,7 @@
 #include "uninstaller/support/Log.h"
 #include "uninstaller/support/OsKind.h"
 #include "uninstaller/support/Paths.h"
+#include "uninstaller/support/Registry.h"
 #include "uninstaller/support/Services.h"
 
 #include <cwchar>
@@ -51,15 +51,10 @@ bool DriversFolder(wchar_t (&folder)[kPathChars]) {
 
 // The driver image that a service key names, when the key opens and has an ImagePath.
 bool ServiceImageFile(const wchar_t* keyPath, wchar_t (&path)[kPathChars]) {
-    HKEY opened = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS)
-        return false;
-    base::UniqueRegKey key(opened);
-    wchar_t image[kPathChars + 1] = {};
+    wchar_t image[kPathChars + 1] = {};  // one more than read: the text stays terminated
     DWORD type = 0;
     DWORD bytes = kPathChars * sizeof(wchar_t);
-    if (::RegQueryValueExW(key.Get(), L"ImagePath", nullptr, &type, reinterpret_cast<BYTE*>(image), &bytes) !=
-            ERROR_SUCCESS ||
+    if (!ReadRegistryValue(HKEY_LOCAL_MACHINE, keyPath, L"ImagePath", image, &bytes, &type) ||
         (type != REG_SZ && type != REG_EXPAND_SZ)) {
         return false;
     }

@@ -74,13 +74,17 @@ DWORD ListStagedInfs(std::vector<StagedInf>* infs) {
     return 0;
 }
 
-DWORD UninstallOemInf(const wchar_t* stagedInfPath) {
-    g_world->calls.push_back(base::Format(L"uninstall %s", stagedInfPath));
-    if (g_world->uninstallOemError != 0) return g_world->uninstallOemError;
+void Unstage(const wchar_t* stagedInfPath) {
     auto& staged = g_world->staged;
     staged.erase(std::remove_if(staged.begin(), staged.end(),
                                 [&](const StagedInf& inf) { return inf.path == stagedInfPath; }),
                  staged.end());
+}
+
+DWORD UninstallOemInf(const wchar_t* stagedInfPath) {
+    g_world->calls.push_back(base::Format(L"uninstall %s", stagedInfPath));
+    if (g_world->uninstallOemError != 0) return g_world->uninstallOemError;
+    Unstage(stagedInfPath);
     return 0;
 }
 
@@ -88,10 +92,7 @@ DWORD UninstallPackage(const wchar_t* difxapiPath, const wchar_t* stagedInfPath,
     g_world->calls.push_back(base::Format(L"package %s %s", difxapiPath, stagedInfPath));
     *restart = g_world->packageError == 0 && g_world->packageRestart;
     if (g_world->packageError != 0) return g_world->packageError;
-    auto& staged = g_world->staged;
-    staged.erase(std::remove_if(staged.begin(), staged.end(),
-                                [&](const StagedInf& inf) { return inf.path == stagedInfPath; }),
-                 staged.end());
+    Unstage(stagedInfPath);
     return 0;
 }
 
