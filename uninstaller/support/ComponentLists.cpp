@@ -69,7 +69,7 @@ int ResolveComponentIniPath(const wchar_t* listIniPath, const wchar_t* component
 int LoadComponentLists(HWND, ComponentSet* set, const wchar_t* section, const wchar_t* listIniPath,
                        const wchar_t* componentIniPath) {
     if (set == nullptr || section == nullptr || listIniPath == nullptr || componentIniPath == nullptr) return 0;
-    wchar_t iniPath[std::size(ComponentEntry{}.iniPath)];
+    wchar_t iniPath[sizeof(ComponentEntry::iniPath) / sizeof(wchar_t)];
     if (!ResolveComponentIniPath(listIniPath, componentIniPath, iniPath, std::size(iniPath))) return 0;
 
     for (const ComponentList& list : kLists) {

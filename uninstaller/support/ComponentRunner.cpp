@@ -69,9 +69,9 @@ int KindOf(const wchar_t* name) {
     return COMPONENT_KIND_NONE;
 }
 
-void ReadOrder(const wchar_t* order, int (&kinds)[3]) {
+void ReadOrder(std::wstring_view order, int (&kinds)[3]) {
     for (int slot = 0; slot < 3; ++slot) {
-        wchar_t copy[std::size(ComponentSet{}.order)];
+        wchar_t copy[sizeof(ComponentSet::order) / sizeof(wchar_t)];
         base::CopyText(copy, order);
         kinds[slot] = KindOf(PickToken(copy, L";", 2, slot));
     }
@@ -220,7 +220,7 @@ void SetFileComponentWait(DWORD milliseconds) { g_fileWait = milliseconds; }
 int RunComponents(HWND window, ComponentSet* set, int kindMask) {
     if (set == nullptr) return 0;
     int kinds[3];
-    ReadOrder(set->order, kinds);
+    ReadOrder(base::FieldText(set->order), kinds);
     LogPrint(L"  Order : %d, %d, %d", kinds[0], kinds[1], kinds[2]);
     for (int kind : kinds) {
         if (kind == COMPONENT_KIND_NONE || (kindMask & MaskOf(kind)) == 0) continue;
@@ -263,7 +263,7 @@ int RunDriverComponent(HWND window, ComponentEntry* entry) {
     base::FormatTo(key, L"PATH%s", label);
     const std::wstring pathValue = ReadValue(entry->iniPath, section, key, kPathChars);
     wchar_t subfolder[kPathChars];
-    wchar_t targetOs[std::size(DriverRequest{}.targetOs)] = {};
+    wchar_t targetOs[sizeof(DriverRequest::targetOs) / sizeof(wchar_t)] = {};
     base::CopyText(subfolder, pathValue);
     const wchar_t* subfolderField = PickToken(subfolder, L";", 1, 0);
     wchar_t targetField[kPathChars];
@@ -321,7 +321,7 @@ int RunServiceInstallComponent(HWND, ComponentEntry* entry) {
     }
     if (!dependencies.empty()) dependencies.push_back(L'\0');
     const DWORD dependencyBytes = static_cast<DWORD>(dependencies.size() * sizeof(wchar_t));
-    wchar_t filePath[std::size(ComponentEntry{}.filePath)];
+    wchar_t filePath[sizeof(ComponentEntry::filePath) / sizeof(wchar_t)];
     base::CopyText(filePath, base::FieldText(entry->filePath));
 
     LogPrint(L"[Service]");
@@ -364,7 +364,7 @@ int RunFileComponent(HWND window, ComponentEntry* entry) {
         base::CopyText(parameters, ReadValue(entry->iniPath, section, L"UNINSTALLCOMMAND", kPathChars));
     if (LogFlags != 0) AppendChildLogSwitch(parameters, std::size(parameters));
 
-    wchar_t filePath[std::size(ComponentEntry{}.filePath)];
+    wchar_t filePath[sizeof(ComponentEntry::filePath) / sizeof(wchar_t)];
     base::CopyText(filePath, base::FieldText(entry->filePath));
     LogPrint(L"[File Start]");
     LogPrint(L"  Name     : %s", name);
