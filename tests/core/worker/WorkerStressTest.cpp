@@ -227,11 +227,8 @@ void StressRound(int round, int commands) {
         case 5: worker->HandOver(CMD_CHECK, PHASE_SEARCHING); break;
         case 6: worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT); break;
         case 7:
-            // The toolbar acts only when idle, and sweeps the units first.
+            // The toolbar acts only when idle; the worker sweeps the units itself.
             if (worker->PendingCommand.load() != 0) continue;
-            worker->DataLock.Lock();
-            CAdapterList::GetInstance().UpdateServer(nullptr);
-            worker->DataLock.Unlock();
             worker->HandOver(pick(2) ? CMD_EASYCONNECT_APPLY : CMD_EASYCONNECT_CANCEL, PHASE_EASYCONNECT_APPLY);
             break;
         default: worker->HandOver(100 + pick(5), PHASE_SEARCHING); continue;  // dropped without a reply
