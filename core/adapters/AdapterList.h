@@ -6,7 +6,7 @@
 // device.
 //
 // Threads. The worker thread changes the list (adapter, unit, device and network
-// merges, connected marks, and the unit sweep before an easy-connection switch); the
+// merges, connected marks, and the unit sweep of the easy-connection commands); the
 // user-interface thread reads it and changes a little (easy-connection profiles). The
 // rules:
 //  - Every change and every user-interface read happens under the list's short lock,

@@ -133,11 +133,11 @@ void CCommandThread::Dispatch(HWND notify) {
     case CMD_EASYCONNECT_CANCEL: {
         const bool apply = command == CMD_EASYCONNECT_APPLY;
         DisconnectConnectedRows(false);
-        SweepUnitsBeforeSwitch();
         ThreadPhase.store(apply ? PHASE_EASYCONNECT_APPLY : PHASE_EASYCONNECT_CANCEL);
         int r = apply ? ApplyEasyConnection() : CancelEasyConnection();
         if (r != 0) {
             ThreadPhase.store(PHASE_SEARCHING);
+            SweepUnitsBeforeSearch();
             SearchServers();
         }
         FinishCommand(true);
@@ -172,14 +172,15 @@ void CCommandThread::DisconnectConnectedRows(bool noWait) {
     }
 }
 
-void CCommandThread::SweepUnitsBeforeSwitch() {
-    // The units not found by the last search go, and the marks of the others are
-    // cleared, so that the search after the switch lists only the units it finds. This
-    // belongs to the command, not to the toolbar handler before the hand-over: there it
-    // could fall between two merges of a search under way and drop units that search
-    // had just found. And it comes after the disconnects: a unit that missed the last
-    // search may still hold a device connected to this PC, which must be disconnected
-    // before the switch takes the network away, not dropped from the list.
+void CCommandThread::SweepUnitsBeforeSearch() {
+    // The units found before the switch lose their marks, so that the search after it
+    // lists only the units it finds. This belongs to the command, not to the toolbar
+    // handler before the hand-over: there it could fall between two merges of a search
+    // under way and drop units that search had just found. It comes after the
+    // disconnects, so that a device connected on a unit that missed the last search is
+    // disconnected before the switch rather than dropped from the list; and only when a
+    // search follows, since marks cleared without one would make the next search drop
+    // every unit, devices connected meanwhile included.
     DataLock.Lock();
     model_.SweepUnits();
     DataLock.Unlock();

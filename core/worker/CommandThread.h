@@ -19,8 +19,9 @@
 //    wait, a message box or SendMessage: the worker copies the records it hands the
 //    library into locals under the lock and calls the library with those copies.
 //  - DataLock keeps the places of the design: the poll step of every cycle, the unit
-//    sweep of both easy-connection commands (the worker's, not the toolbar's) and the
-//    first adapter re-read of both easy-connection operations.
+//    sweep of both easy-connection commands (the worker's, before the search after a
+//    switch, not the toolbar's) and the first adapter re-read of both easy-connection
+//    operations.
 //  - Lock order: DataLock, then the list's lock, then the settings' lock. CommandLock
 //    is waited for only by the user interface, holding none of the others, since the
 //    command before may need DataLock to end; the worker never waits for it.
@@ -190,9 +191,9 @@ private:
     void EndHandOvers();
     // The reply to CMD_DISCONNECT_ALL, sent, with the marks InWorkerReply reads.
     void SendReply(HWND notify, WPARAM wParam, LPARAM lParam);
-    // The unit sweep of an easy-connection command, after its disconnects and before
-    // the switch, under DataLock.
-    void SweepUnitsBeforeSwitch();
+    // The unit sweep of an easy-connection command whose switch succeeded, before its
+    // search, under DataLock.
+    void SweepUnitsBeforeSearch();
     // The unit named by SetPropertyUnit while PropertyRow is still `row`.
     bool PropertyUnit(int row, ServerRecord& unit);
     // The unit Wi-Fi query of a unit known by identity; nothing when it is not listed.

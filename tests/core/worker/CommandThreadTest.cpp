@@ -240,10 +240,10 @@ TEST_F(WorkerTest, CheckWithoutUnitsCountsZero) {
     EXPECT_EQ(worker_->LastCheckCount, 0);
 }
 
-TEST_F(WorkerTest, EasyConnectionWithNothingToSwitchRepliesZeroAndDoesNotSearch) {
-    world_.Write({});
-    Start();
-    Cycles(2);  // the first cycle finds the adapter new and searches
+TEST_F(WorkerTest, EasyConnectionWithNothingToSwitchRepliesZeroAndLeavesTheListAlone) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 1)};
+    StartWith(world, 1);
     world_.ClearCallLog();
     const size_t searches = DebugCount(L"Search Start0");
     Run(CMD_EASYCONNECT_APPLY, PHASE_EASYCONNECT_APPLY);
@@ -253,6 +253,13 @@ TEST_F(WorkerTest, EasyConnectionWithNothingToSwitchRepliesZeroAndDoesNotSearch)
     EXPECT_EQ(worker_->ThreadPhase.load(), PHASE_NONE);
     EXPECT_FALSE(Contains(world_.CallLog(), "SearchServers"));
     EXPECT_EQ(DebugCount(L"Search Start0"), searches);
+
+    // No search, so no sweep either: the next search keeps the unit, and a device
+    // connected meanwhile stays marked.
+    ASSERT_EQ(Rows().size(), 1u);
+    Connect(0);
+    SearchAndWait(1);
+    EXPECT_TRUE(Rows()[0].device.connected);
 }
 
 // A Wi-Fi adapter on "Home" whose easy-connection network is "Office", new in every test.
