@@ -90,9 +90,16 @@ bool CCommandThread::InWorkerReply() const {
 
 bool CCommandThread::StopAfterHandedOver(DWORD ms) {
     if (InWorkerReply()) return false;
+    RequestStop();
+    return WaitForEnd(ms);
+}
+
+void CCommandThread::RequestStop() {
     StopRequest.store(1);
     OsDetectEvent.Set();
-    return WaitForEnd(ms);
+    // A thread created suspended and never resumed ends only once it runs; it then
+    // runs no cycle, only what was handed over.
+    Resume();
 }
 
 bool CCommandThread::WaitForEnd(DWORD ms) { return WaitHandlingSentMessages(Handle(), nullptr, ms); }

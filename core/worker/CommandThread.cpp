@@ -33,10 +33,7 @@ void CCommandThread::EnsureEnded() {
     HANDLE thread = Handle();
     if (!thread || ::WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) return;
     base::DebugOut(L"CCommandThread destroyed while its thread runs\n");
-    StopRequest.store(1);
-    OsDetectEvent.Set();
-    // A thread created suspended and never resumed ends only once it runs.
-    Resume();
+    RequestStop();
     if (WaitForEnd(kEndWaitMs)) return;
     // Freeing the object now would let the thread run on in freed memory.
     base::DebugOut(L"CCommandThread: the thread did not end; ending the process\n");

@@ -106,16 +106,19 @@ public:
     // True while the calling thread handles a message sent from another thread, has not
     // answered it with ReplyMessage, and the worker waits in its sent WM_THREAD_UPDATE
     // (the reply to CMD_DISCONNECT_ALL) for this very thread. Meant for the handler of
-    // WM_THREAD_UPDATE: the reply it handles then is the worker's.
+    // WM_THREAD_UPDATE: the reply it handles then is the worker's. (In the handler of
+    // another sent message during that wait it is true as well; refusing a hand-over
+    // there costs nothing, since only an exit hands over CMD_DISCONNECT_ALL.)
     bool InWorkerReply() const;
 
     // The one way for the exit and for Windows' end of session to end the worker, after
     // the last HandOver (CMD_DISCONNECT_ALL when a device is connected): sets StopRequest
-    // and OsDetectEvent, so that no wait for Windows holds the worker, and waits for the
-    // thread's end, handling sent messages. The worker first runs whatever was handed
-    // over and not yet run, its sent reply included. True when the thread has ended;
-    // false when `ms` passed first, or at once inside the worker's sent reply, where the
-    // worker waits for this thread and so could never end.
+    // and OsDetectEvent, so that no wait for Windows holds the worker, resumes a thread
+    // never resumed, and waits for the thread's end, handling sent messages. The worker
+    // first runs whatever was handed over and not yet run, its sent reply included.
+    // True when the thread has ended; false when `ms` passed first, or at once inside
+    // the worker's sent reply, where the worker waits for this thread and so could
+    // never end.
     bool StopAfterHandedOver(DWORD ms = INFINITE);
 
     // The wait for the thread's end alone, after StopRequest and OsDetectEvent: handles
@@ -203,6 +206,8 @@ private:
     // The user-interface side's checks and stores (CommandHandOver.cpp).
     bool MayHandOver() const;
     bool StoreCommand(int command, int phase, int row, const DeviceIdentity* target);
+    // StopRequest, then OsDetectEvent, and a suspended thread let run.
+    void RequestStop();
     // When a destroyed object's thread still runs: stops it and waits a while.
     void EnsureEnded();
     // The identity handed over with CommandRow, or null when none was.
