@@ -94,10 +94,10 @@ TEST_F(WorkerTest, TheExitsDisconnectAllDoesNotWaitBehindAWaitForWindows) {
     recorder_.Clear();
     world_.ClearCallLog();
     std::atomic<int> handedOver{-1};
-    std::thread exit([&] { handedOver = worker_->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT) ? 1 : 0; });
+    std::thread quit([&] { handedOver = worker_->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT) ? 1 : 0; });
     const bool returned = PumpUntil([&] { return handedOver.load() >= 0; });
     if (!returned) worker_->OsDetectEvent.Set();  // so that the test can end
-    exit.join();
+    quit.join();
     ASSERT_TRUE(returned) << "the exit's hand-over waited for Windows";
     EXPECT_EQ(handedOver.load(), 1);
     ASSERT_TRUE(worker_->StopAfterHandedOver(10000));
