@@ -6,8 +6,9 @@
 // device.
 //
 // Threads. The worker thread changes the list (adapter, unit, device and network
-// merges, connected marks); the user-interface thread reads it and changes a little
-// (unit sweeps, easy-connection profiles). The rules:
+// merges, connected marks, and the unit sweep of the easy-connection commands); the
+// user-interface thread reads it and changes a little (easy-connection profiles). The
+// rules:
 //  - Every change and every user-interface read happens under the list's short lock,
 //    Lock(). No library call, wait, message box or SendMessage inside it.
 //  - The user interface keeps no element pointer after letting go of Lock(): it copies

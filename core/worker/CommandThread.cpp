@@ -1,30 +1,16 @@
 #include "core/worker/CommandThread.h"
 
+#include "base/DebugOut.h"
 #include "core/wifi/WlanClient.h"
+
+#include <cstdlib>
 
 #include <mmsystem.h>
 
 namespace {
 
-// Waits for `object` while handling the messages other threads send to this one, so
-// that a sender waiting for our answer cannot keep the object from being signalled.
-// False when `ms` passed first.
-bool WaitHandlingSentMessages(HANDLE object, DWORD ms) {
-    const ULONGLONG start = ::GetTickCount64();
-    for (;;) {
-        DWORD left = INFINITE;
-        if (ms != INFINITE) {
-            const ULONGLONG spent = ::GetTickCount64() - start;
-            left = spent >= ms ? 0 : static_cast<DWORD>(ms - spent);
-        }
-        const DWORD result = ::MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_SENDMESSAGE);
-        if (result == WAIT_OBJECT_0) return true;
-        if (result != WAIT_OBJECT_0 + 1) return false;
-        // Peeking hands every pending sent message to its window procedure.
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-}
+// How long a destroyed object waits for a thread that should have ended already.
+constexpr DWORD kEndWaitMs = 5000;
 
 }  // namespace
 
@@ -36,34 +22,42 @@ CCommandThread::CCommandThread(const Options& options)
       easyConnection_(CWlanClient::GetInstance(), DataLock.Handle(), options.switchWait) {}
 
 CCommandThread::~CCommandThread() {
-    // The owner destroys the object only after the thread has ended.
+    EnsureEnded();
     if (TimerPeriod != 0) {
         ::timeEndPeriod(TimerPeriod);
         TimerPeriod = 0;
     }
 }
 
-void CCommandThread::HandOver(int command, int phase, int row, const DeviceIdentity* target) {
-    // The command before ours may be waiting for Windows' device notice, which reaches
-    // the main dialog as a sent message, or be sending its own reply.
-    WaitHandlingSentMessages(CommandLock.Handle(), INFINITE);
-    ThreadPhase.store(phase);
-    CommandRow.store(row);
-    hasCommandTarget_ = target != nullptr;
-    if (target) commandTarget_ = *target;
-    PendingCommand.store(command, std::memory_order_release);
+void CCommandThread::EnsureEnded() {
+    HANDLE thread = Handle();
+    if (!thread || ::WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) return;
+    base::DebugOut(L"CCommandThread destroyed while its thread runs\n");
+    RequestStop();
+    if (WaitForEnd(kEndWaitMs)) return;
+    // Freeing the object now would let the thread run on in freed memory.
+    base::DebugOut(L"CCommandThread: the thread did not end; ending the process\n");
+    std::abort();
 }
 
-bool CCommandThread::WaitForEnd(DWORD ms) { return WaitHandlingSentMessages(Handle(), ms); }
-
 int CCommandThread::Run() {
-    for (;;) {
+    while (StopRequest.load() == 0) {
         RunCycle();
-        for (int tick = 0; tick < kTicksPerCycle; ++tick) {
-            ::Sleep(tickMs_);
-            if (StopRequest.load() != 0) return 0;
-        }
+        for (int tick = 0; tick < kTicksPerCycle && StopRequest.load() == 0; ++tick) ::Sleep(tickMs_);
     }
+    EndHandOvers();
+    return 0;
+}
+
+void CCommandThread::EndHandOvers() {
+    {
+        std::lock_guard<std::mutex> hold(handOverGate_);
+        handOversClosed_ = true;
+    }
+    // The stop may come right after a hand-over, as when Windows ends the session: the
+    // command still runs (the exit's disconnect-all above all), so that none is lost
+    // and CommandLock is free when the thread ends. Its waits for Windows end at once.
+    if (PendingCommand.load(std::memory_order_acquire) != 0) Dispatch(NotifyWnd.load());
 }
 
 void CCommandThread::RunCycle() {
@@ -73,9 +67,12 @@ void CCommandThread::RunCycle() {
     // The easy-connection page sets ScanRequest only while it holds DataLock, so no
     // request can fall between the read above and this clear.
     ScanRequest.store(0);
-    int propertyRow = PropertyRow.load();
+    const int propertyRow = PropertyRow.load();
+    ServerRecord propertyUnit;
     if (propertyRow == -1) {
         UnitRssi.store(255);
+    } else if (PropertyUnit(propertyRow, propertyUnit)) {
+        QueryUnitWlanInfo(propertyUnit);
     } else {
         QueryUnitWlanInfo(propertyRow);
     }
@@ -127,7 +124,7 @@ void CCommandThread::Dispatch(HWND notify) {
         FinishCommand(true);
         // Sent, not posted: the main dialog has handled the result before the exit
         // goes on. Its wait for our end keeps dispatching sent messages.
-        if (notify) ::SendMessageW(notify, WM_THREAD_UPDATE, 1, 0);
+        SendReply(notify, 1, 0);
         break;
     case CMD_EASYCONNECT_APPLY:
     case CMD_EASYCONNECT_CANCEL: {
@@ -137,6 +134,7 @@ void CCommandThread::Dispatch(HWND notify) {
         int r = apply ? ApplyEasyConnection() : CancelEasyConnection();
         if (r != 0) {
             ThreadPhase.store(PHASE_SEARCHING);
+            SweepUnitsBeforeSearch();
             SearchServers();
         }
         FinishCommand(true);
@@ -169,6 +167,35 @@ void CCommandThread::DisconnectConnectedRows(bool noWait) {
             DisconnectDevice(row, noWait, &identity);
         }
     }
+}
+
+void CCommandThread::SweepUnitsBeforeSearch() {
+    // The units found before the switch lose their marks, so that the search after it
+    // lists only the units it finds. This belongs to the command, not to the toolbar
+    // handler before the hand-over: there it could fall between two merges of a search
+    // under way and drop units that search had just found. It comes after the
+    // disconnects, so that a device connected on a unit that missed the last search is
+    // disconnected before the switch rather than dropped from the list; and only when a
+    // search follows, since marks cleared without one would make the next search drop
+    // every unit, devices connected meanwhile included.
+    DataLock.Lock();
+    model_.SweepUnits();
+    DataLock.Unlock();
+}
+
+void CCommandThread::SendReply(HWND notify, WPARAM wParam, LPARAM lParam) {
+    if (!notify) return;
+    replyThread_.store(::GetWindowThreadProcessId(notify, nullptr));
+    replying_.store(true);
+    ::SendMessageW(notify, WM_THREAD_UPDATE, wParam, lParam);
+    replying_.store(false);
+}
+
+bool CCommandThread::PropertyUnit(int row, ServerRecord& unit) {
+    std::lock_guard<std::mutex> hold(propertyLock_);
+    if (!hasPropertyUnit_ || propertyUnitRow_ != row) return false;
+    unit = propertyUnit_;
+    return true;
 }
 
 void CCommandThread::Post(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {

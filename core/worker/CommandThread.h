@@ -18,25 +18,41 @@
 //    short lock for each copy-out or merge and never holds it across a Kovrel call, a
 //    wait, a message box or SendMessage: the worker copies the records it hands the
 //    library into locals under the lock and calls the library with those copies.
-//  - DataLock keeps the places of the design: the poll step of every cycle and the
-//    first adapter re-read of both easy-connection operations.
+//  - DataLock keeps the places of the design: the poll step of every cycle, the unit
+//    sweep of both easy-connection commands (the worker's, before the search after a
+//    switch, not the toolbar's) and the first adapter re-read of both easy-connection
+//    operations.
 //  - Lock order: DataLock, then the list's lock, then the settings' lock. CommandLock
 //    is waited for only by the user interface, holding none of the others, since the
 //    command before may need DataLock to end; the worker never waits for it.
 //  - Every wait of the user interface that the worker's SendMessage can meet (a
-//    hand-over, the wait for the end) keeps handling sent messages: HandOver, WaitForEnd.
+//    hand-over, the wait for the end) keeps handling sent messages: HandOver, WaitForEnd,
+//    StopAfterHandedOver.
+//  - A command is stored under handOverGate_, which the worker closes for good once it
+//    has seen StopRequest. A command stored before that runs before the thread ends
+//    (its CommandLock released, its reply sent), none is stored after; so a stop never
+//    drops a command and the worker never ends holding CommandLock.
+//  - Nothing may hand a command over, nor start a modal loop, where the worker waits
+//    for this thread: inside the worker's sent WM_THREAD_UPDATE, or inside a sent
+//    message handled by one of the waits above. IsNested() tells; HandOver and
+//    TryHandOver refuse there.
+//  - The lost-device notices and the property dialog's unit cross the threads as copies
+//    under small locks of their own, leaves of the lock order; no element pointer does.
+//  - The object outlives its thread: the destructor checks that the thread has ended.
 #pragma once
 
 #include "core/device/DeviceRecords.h"
 #include "core/kovrel/KovrelLibrary.h"
 #include "core/wifi/EasyConnection.h"
 #include "core/worker/CommandCodes.h"
+#include "core/worker/LostDeviceNotices.h"
 #include "core/worker/WorkerModel.h"
 #include "framework/SyncObjects.h"
 #include "framework/WorkerThread.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class CCommandThread : public framework::WorkerThread {
@@ -55,20 +71,72 @@ public:
 
     CCommandThread();
     explicit CCommandThread(const Options& options);
+    // The thread must have ended (StopAfterHandedOver). One that still runs is a
+    // programming error: it is written to the debugger output, stopped and waited for
+    // a few seconds, and when it still runs the process ends rather than free what
+    // the thread uses.
     ~CCommandThread() override;
+
+    // ---- The user interface's side (CommandHandOver.cpp), from the window's thread ----
 
     // Hands over one command the way the user interface must: waits for CommandLock
     // (handling sent messages meanwhile), stores phase, row and the identity of the
     // row's unit and device (or none), and the command last. The worker releases the
-    // lock when it has finished the command. Call it holding neither DataLock nor the
-    // list's lock.
-    void HandOver(int command, int phase, int row = 0, const DeviceIdentity* target = nullptr);
+    // lock when it has finished the command. True when the command was handed over;
+    // false, with nothing stored, when IsNested(), when StopRequest is set, or when the
+    // thread ends during the wait. Handing over CMD_DISCONNECT_ALL (the exit's) first
+    // ends a wait for Windows in the command before it, as the progress dialog's Cancel
+    // button does, so that an exit never waits for a device notice that may not come.
+    // Call it holding neither DataLock nor the list's lock. Show the progress dialog only
+    // when it returned true.
+    bool HandOver(int command, int phase, int row = 0, const DeviceIdentity* target = nullptr);
 
-    // The user interface's wait for the thread's end, after StopRequest and
-    // OsDetectEvent: handles sent messages meanwhile, since the worker may be inside
-    // SendMessage (the reply to CMD_DISCONNECT_ALL) until this thread answers it.
-    // False when `ms` passed first.
+    // The same without waiting: also false while the worker still runs the command
+    // before (CommandLock taken). For handlers that have no idle test, such as the search
+    // after a lost device, so that the window never freezes in a hand-over behind a
+    // command that waits for Windows.
+    bool TryHandOver(int command, int phase, int row = 0, const DeviceIdentity* target = nullptr);
+
+    // True when the calling thread must neither hand over a command nor start a modal
+    // loop (a progress dialog, a message box): it is handling the worker's sent reply
+    // (InWorkerReply), or a message sent to it inside HandOver, WaitForEnd or
+    // StopAfterHandedOver. The worker cannot go on until that handler returns.
+    bool IsNested() const;
+
+    // True while the calling thread handles a message sent from another thread, has not
+    // answered it with ReplyMessage, and the worker waits in its sent WM_THREAD_UPDATE
+    // (the reply to CMD_DISCONNECT_ALL) for this very thread. Meant for the handler of
+    // WM_THREAD_UPDATE: the reply it handles then is the worker's. (In the handler of
+    // another sent message during that wait it is true as well; refusing a hand-over
+    // there costs nothing, since only an exit hands over CMD_DISCONNECT_ALL.)
+    bool InWorkerReply() const;
+
+    // The one way for the exit and for Windows' end of session to end the worker, after
+    // the last HandOver (CMD_DISCONNECT_ALL when a device is connected): sets StopRequest
+    // and OsDetectEvent, so that no wait for Windows holds the worker, resumes a thread
+    // never resumed, and waits for the thread's end, handling sent messages. The worker
+    // first runs whatever was handed over and not yet run, its sent reply included.
+    // True when the thread has ended; false when `ms` passed first, or at once inside
+    // the worker's sent reply, where the worker waits for this thread and so could
+    // never end.
+    bool StopAfterHandedOver(DWORD ms = INFINITE);
+
+    // The wait for the thread's end alone, after StopRequest and OsDetectEvent: handles
+    // sent messages meanwhile, since the worker may be inside SendMessage (the reply to
+    // CMD_DISCONNECT_ALL) until this thread answers it. False when `ms` passed first.
     bool WaitForEnd(DWORD ms = INFINITE);
+
+    // The property dialog's unit, followed by identity: the worker reads the Wi-Fi state
+    // of this unit wherever rows have moved since `row` showed it, and changes nothing
+    // while the unit is not listed. Sets PropertyRow to `row` (not -1). A PropertyRow
+    // written directly, without a unit, is read as a row, as before.
+    void SetPropertyUnit(int row, const ServerRecord& unit);
+    // PropertyRow = -1 and no unit: the dialog has closed.
+    void ClearPropertyUnit();
+
+    // The notices behind the WM_DEVICE_LOST messages posted so far and not yet taken,
+    // oldest first (LostDeviceNotices.h). Call on each WM_DEVICE_LOST.
+    std::vector<LostDeviceNotice> TakeLostDevices() { return lostDevices_.TakeAll(); }
 
     std::atomic<HWND> NotifyWnd{nullptr};
     std::atomic<int> StopRequest{0};
@@ -121,14 +189,38 @@ private:
     // Clears the command (and the phase when asked) before the lock goes back, so the
     // user interface never sees the lock free with the old command still set.
     void FinishCommand(bool clearPhase);
+    // Once StopRequest is seen: closes the gate to hand-overs and runs the command that
+    // came through it before, if any.
+    void EndHandOvers();
+    // The reply to CMD_DISCONNECT_ALL, sent, with the marks InWorkerReply reads.
+    void SendReply(HWND notify, WPARAM wParam, LPARAM lParam);
+    // The unit sweep of an easy-connection command whose switch succeeded, before its
+    // search, under DataLock.
+    void SweepUnitsBeforeSearch();
+    // The unit named by SetPropertyUnit while PropertyRow is still `row`.
+    bool PropertyUnit(int row, ServerRecord& unit);
+    // The unit Wi-Fi query of a unit known by identity; nothing when it is not listed.
+    void QueryUnitWlanInfo(const ServerRecord& unit);
+    // Stores the unit's Wi-Fi state as UnitWlanInfo when the library answers in form.
+    void ReadUnitWlanInfo(const ServerRecord& unit);
+    // The user-interface side's checks and stores (CommandHandOver.cpp).
+    bool MayHandOver() const;
+    bool StoreCommand(int command, int phase, int row, const DeviceIdentity* target);
+    // StopRequest, then OsDetectEvent, and a suspended thread let run.
+    void RequestStop();
+    // When a destroyed object's thread still runs: stops it and waits a while.
+    void EnsureEnded();
     // The identity handed over with CommandRow, or null when none was.
     const DeviceIdentity* CommandTarget() const { return hasCommandTarget_ ? &commandTarget_ : nullptr; }
-    // Waits on OsDetectEvent unless an exit has begun; the event was reset before the
+    // Waits on OsDetectEvent unless an exit has begun (StopRequest, or a
+    // CMD_DISCONNECT_ALL waiting to be handed over); the event was reset before the
     // library call that makes Windows report the device.
     void WaitForWindows(int phase);
     void BeginDacTimer();
     void EndDacTimer();
     static void Post(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Queues the notice and posts its WM_DEVICE_LOST; nothing without a window.
+    void PostLost(LostDeviceNotice notice, HWND notify);
 
     KovrelLibrary kovrel_;
     DWORD tickMs_;
@@ -136,4 +228,20 @@ private:
     EasyConnection easyConnection_;
     DeviceIdentity commandTarget_{};
     bool hasCommandTarget_ = false;
+
+    std::mutex handOverGate_;
+    bool handOversClosed_ = false;
+    // Set by HandOver(CMD_DISCONNECT_ALL) while it waits for the lock: the command
+    // before it does not wait for Windows.
+    std::atomic<bool> disconnectAllWaiting_{false};
+    // The worker is inside SendMessage to the thread replyThread_.
+    std::atomic<bool> replying_{false};
+    std::atomic<DWORD> replyThread_{0};
+
+    std::mutex propertyLock_;
+    ServerRecord propertyUnit_{};
+    int propertyUnitRow_ = -1;
+    bool hasPropertyUnit_ = false;
+
+    LostDeviceNotices lostDevices_;
 };

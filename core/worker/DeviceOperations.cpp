@@ -113,9 +113,10 @@ void CCommandThread::DisconnectDevice(int row, bool noWait, const DeviceIdentity
 
 void CCommandThread::WaitForWindows(int phase) {
     ThreadPhase.store(phase);
-    // The exit sets StopRequest before OsDetectEvent; once it is seen, a set event may
-    // already have been taken back by the reset before the library call.
-    if (StopRequest.load() != 0) return;
+    // The exit sets StopRequest (or, handing over its disconnect-all, the flag) before
+    // OsDetectEvent; once either is seen, a set event may already have been taken back
+    // by the reset before the library call.
+    if (StopRequest.load() != 0 || disconnectAllWaiting_.load()) return;
     OsDetectEvent.Wait();
 }
 
@@ -139,29 +140,44 @@ void CCommandThread::EndDacTimer() {
 
 bool CCommandThread::PollConnectedDevices(HWND notify, bool changed) {
     const std::vector<RowCopy> rows = model_.CopyRows(true);
-    int losses = 0;
-    int lostRow = -1;
+    LostDeviceNotice lost{-1, -1, {}};
     for (const RowCopy& copy : rows) {
         const int status = kovrel_.GetDeviceStatus(CDeviceServer(copy.unit), copy.device);
         if (status == STATUS_ABLE_TO_CONNECT) {
             // Only the marks go: the adapter's Wi-Fi tuning and a timer period stay.
             model_.MarkLost(copy.row, copy.Identity());
-            lostRow = losses == 0 ? copy.row : -1;
-            ++losses;
+            lost.row = lost.devices.empty() ? copy.row : -1;
+            lost.devices.push_back({copy.Identity(), copy.device.GetDisplayName(), status});
         } else if (status != STATUS_YOU_ARE_USING) {
-            Post(notify, WM_DEVICE_LOST, static_cast<WPARAM>(copy.row), 0);
+            PostLost({copy.row, 0, {{copy.Identity(), copy.device.GetDisplayName(), status}}}, notify);
         }
     }
-    if (losses == 0) return changed;
-    Post(notify, WM_DEVICE_LOST, static_cast<WPARAM>(lostRow), -1);
+    if (lost.devices.empty()) return changed;
+    PostLost(std::move(lost), notify);
     return true;
+}
+
+void CCommandThread::PostLost(LostDeviceNotice notice, HWND notify) {
+    if (!notify) return;
+    const WPARAM row = static_cast<WPARAM>(notice.row);
+    const LPARAM reason = notice.reason;
+    // Queued before the message, so the window finds it when the message arrives.
+    lostDevices_.Push(std::move(notice));
+    Post(notify, WM_DEVICE_LOST, row, reason);
 }
 
 void CCommandThread::QueryUnitWlanInfo(int row) {
     RowCopy copy;
-    if (!model_.CopyRow(row, nullptr, copy)) return;
+    if (model_.CopyRow(row, nullptr, copy)) ReadUnitWlanInfo(copy.unit);
+}
+
+void CCommandThread::QueryUnitWlanInfo(const ServerRecord& unit) {
+    if (model_.ListsUnit(unit)) ReadUnitWlanInfo(unit);
+}
+
+void CCommandThread::ReadUnitWlanInfo(const ServerRecord& unit) {
     std::string text;
-    if (!kovrel_.GetUnitWlanInfo(CDeviceServer(copy.unit), text)) return;
+    if (!kovrel_.GetUnitWlanInfo(CDeviceServer(unit), text)) return;
     UnitWlanValues values;
     if (!ParseUnitWlanText(text, values)) return;
     UnitApMode.store(values.apMode);

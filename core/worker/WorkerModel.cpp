@@ -160,6 +160,12 @@ bool WorkerModel::MergeDevices(const UnitRef& ref, std::span<const UsbDeviceReco
     return true;
 }
 
+bool WorkerModel::ListsUnit(const ServerRecord& unit) const {
+    CAdapterList& list = CAdapterList::GetInstance();
+    ListLock hold(list.Lock());
+    return FindUnit(list, {nullptr, unit}) != nullptr;
+}
+
 bool WorkerModel::FirstUnit(UnitRef& out) const {
     CAdapterList& list = CAdapterList::GetInstance();
     ListLock hold(list.Lock());

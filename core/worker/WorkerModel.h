@@ -6,9 +6,10 @@
 // them. The worker hands the library the copies made here, laid out as the elements
 // are (the record bytes first).
 //
-// Between two of these calls the list may change (the user interface sweeps units for
-// its easy-connection commands), so a row copied out is checked again, by the identity
-// of its unit and device, before anything is written back to it.
+// Between two of these calls the list may change (the user interface changes adapters'
+// easy-connection profiles, which makes them new adapters at the next re-read), so a
+// row copied out is checked again, by the identity of its unit and device, before
+// anything is written back to it.
 #pragma once
 
 #include "core/device/DeviceRecords.h"
@@ -86,6 +87,9 @@ public:
     // search; the devices go to the element that was merged, not to the first equal one.
     bool MergeDevices(const UnitRef& unit, std::span<const UsbDeviceRecord> records,
                       std::vector<uint32_t>& deviceIds);
+
+    // True when some adapter lists a unit equal to `unit`.
+    bool ListsUnit(const ServerRecord& unit) const;
 
     // The first unit counted over all adapters in order.
     bool FirstUnit(UnitRef& out) const;

@@ -1,19 +1,13 @@
-// The worker thread against the stand-in library with simulated units, on a made-up PC
-// with one Ethernet adapter, reporting to a message-only window.
+// The worker's cycle, commands and device operations against the stand-in library
+// (fixture in WorkerFixture.h).
 #include "core/worker/CommandThread.h"
 
-#include "base/DebugOut.h"
 #include "core/settings/AppSettings.h"
-#include "core/wifi/WlanClient.h"
-#include "tests/core/wifi/FakeNetworkApi.h"
-#include "tests/core/wifi/FakeWlanApi.h"
-#include "tests/core/worker/WorkerTestSupport.h"
+#include "tests/core/worker/WorkerFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,149 +16,6 @@
 using namespace worker_test;
 
 namespace {
-
-bool Contains(const std::vector<std::string>& lines, std::string_view text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
-size_t CountLines(const std::vector<std::string>& lines, std::string_view text) {
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
-
-class WorkerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // A fresh adapter identity for every test: the first cycle sweeps the previous
-        // test's adapter, and its units with it, out of the process-wide list.
-        static int generation = 0;
-        GUID guid = {0x5a1e0000u + static_cast<unsigned>(++generation), 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
-        pc_.Add(GuidName(guid), L"Ethernet", IF_TYPE_ETHERNET_CSMACD, Ipv4(192, 168, 10, 2));
-        pc_.ipRows = {FakeNetworkApi::PrimaryRow(Ipv4(127, 0, 0, 1), Ipv4(255, 0, 0, 0)),
-                      FakeNetworkApi::PrimaryRow(Ipv4(192, 168, 10, 2), Ipv4(255, 255, 255, 0))};
-        pc_.hostAddresses = {Ipv4(192, 168, 10, 2)};
-        SetNetworkApi(&pc_);
-        SetWlanApi(&wlan_);
-        CWlanClient::GetInstance().Open();
-        base::SetDebugSink([this](std::wstring_view line) {
-            std::lock_guard<std::mutex> hold(debugLock_);
-            debug_.emplace_back(line);
-        });
-    }
-
-    void TearDown() override {
-        Stop();
-        base::SetDebugSink(nullptr);
-        CWlanClient::GetInstance().Close();
-        SetWlanApi(nullptr);
-        SetNetworkApi(nullptr);
-    }
-
-    void Start(DWORD tickMs = 2) {
-        CCommandThread::Options options;
-        options.tickMs = tickMs;
-        options.switchWait = {5, 30};
-        worker_ = std::make_unique<CCommandThread>(options);
-        ASSERT_TRUE(worker_->CreateSuspended());
-        worker_->NotifyWnd = recorder_.Handle();
-        ASSERT_TRUE(worker_->Resume());
-    }
-
-    // As the main dialog's exit: StopRequest, then the event, then a wait on the thread
-    // that keeps handling sent messages.
-    void Stop() {
-        if (!worker_) return;
-        worker_->StopRequest = 1;
-        worker_->OsDetectEvent.Set();
-        HANDLE h = worker_->Handle();
-        bool ended = PumpUntil([h] { return ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, 10000);
-        EXPECT_TRUE(ended) << "the worker did not end";
-        if (ended) worker_.reset();
-        else worker_.release();  // never free an object a running thread uses
-    }
-
-    // Hands a command over and waits until the worker has finished it.
-    void Run(int command, int phase, int row = 0, const DeviceIdentity* target = nullptr) {
-        const size_t before = recorder_.Count(WM_THREAD_UPDATE);
-        worker_->HandOver(command, phase, row, target);
-        ASSERT_TRUE(PumpUntil([&] {
-            return worker_->PendingCommand.load() == 0 && recorder_.Count(WM_THREAD_UPDATE) > before;
-        })) << "command " << command << " did not finish";
-        // The reply is posted right after the command is cleared; let it arrive.
-        PumpFor(5);
-    }
-
-    // Waits until the first search of the worker has listed `rows` rows.
-    void SearchAndWait(size_t rows) {
-        Run(CMD_SEARCH, PHASE_SEARCHING);
-        ASSERT_EQ(Rows().size(), rows);
-    }
-
-    // Writes the world, starts the worker and has it search until it lists `rows` rows.
-    void StartWith(const WorldSetup& world, size_t rows) {
-        world_.Write(world);
-        Start();
-        SearchAndWait(rows);
-    }
-
-    // One unit with one mass-storage device; returns the device as the user chose it.
-    DeviceIdentity StartWithMassStorage() {
-        WorldSetup world;
-        world.units = {MakeUnit(1, 1)};
-        world.units[0].interfaces[0].interfaceClass = 8;
-        StartWith(world, 1);
-        return Rows()[0].Identity();
-    }
-
-    // Hands a command over and waits until the worker waits for Windows in `phase`.
-    void RunUntilPhase(int command, int phase, int row, const DeviceIdentity& chosen, int waitPhase) {
-        worker_->HandOver(command, phase, row, &chosen);
-        ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == waitPhase; }));
-    }
-
-    // Connects a mass-storage row and reports its arrival as Windows would.
-    void ConnectMassStorage(int row) {
-        RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, row, Rows()[row].Identity(), PHASE_WAIT_ARRIVAL);
-        worker_->OsDetectEvent.Set();
-        ASSERT_TRUE(PumpUntil([&] { return worker_->PendingCommand.load() == 0; }));
-    }
-
-    std::vector<RowCopy> Rows() const { return WorkerModel().CopyRows(false); }
-
-    // Connects the device a row shows now, as the user chose it; returns what it showed.
-    DeviceIdentity Connect(int row) {
-        const DeviceIdentity chosen = Rows()[row].Identity();
-        Run(CMD_CONNECT, PHASE_CONNECTING, row, &chosen);
-        return chosen;
-    }
-
-    // Lets the worker run `n` whole cycles.
-    void Cycles(int n) {
-        for (int i = 0; i < n; ++i) {
-            const size_t seen = DebugCount(L"QueryCurrentCondition End!");
-            PumpUntil([&] { return DebugCount(L"QueryCurrentCondition End!") > seen; });
-        }
-    }
-
-    size_t DebugCount(std::wstring_view text) {
-        std::lock_guard<std::mutex> hold(debugLock_);
-        return static_cast<size_t>(std::count_if(debug_.begin(), debug_.end(), [&](const std::wstring& l) {
-            return l.find(text) != std::wstring::npos;
-        }));
-    }
-    std::vector<std::wstring> Debug() {
-        std::lock_guard<std::mutex> hold(debugLock_);
-        return debug_;
-    }
-
-    FakeNetworkApi pc_;
-    FakeWlanApi wlan_;
-    StandInWorld world_{L"thread"};
-    NotifyRecorder recorder_;
-    std::unique_ptr<CCommandThread> worker_;
-    std::mutex debugLock_;
-    std::vector<std::wstring> debug_;
-};
 
 // ---- the main road ----
 
@@ -389,10 +240,10 @@ TEST_F(WorkerTest, CheckWithoutUnitsCountsZero) {
     EXPECT_EQ(worker_->LastCheckCount, 0);
 }
 
-TEST_F(WorkerTest, EasyConnectionWithNothingToSwitchRepliesZeroAndDoesNotSearch) {
-    world_.Write({});
-    Start();
-    Cycles(2);  // the first cycle finds the adapter new and searches
+TEST_F(WorkerTest, EasyConnectionWithNothingToSwitchRepliesZeroAndLeavesTheListAlone) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 1)};
+    StartWith(world, 1);
     world_.ClearCallLog();
     const size_t searches = DebugCount(L"Search Start0");
     Run(CMD_EASYCONNECT_APPLY, PHASE_EASYCONNECT_APPLY);
@@ -402,19 +253,41 @@ TEST_F(WorkerTest, EasyConnectionWithNothingToSwitchRepliesZeroAndDoesNotSearch)
     EXPECT_EQ(worker_->ThreadPhase.load(), PHASE_NONE);
     EXPECT_FALSE(Contains(world_.CallLog(), "SearchServers"));
     EXPECT_EQ(DebugCount(L"Search Start0"), searches);
+
+    // No search, so no sweep either: the next search keeps the unit, and a device
+    // connected meanwhile stays marked.
+    ASSERT_EQ(Rows().size(), 1u);
+    Connect(0);
+    SearchAndWait(1);
+    EXPECT_TRUE(Rows()[0].device.connected);
 }
 
-TEST_F(WorkerTest, EasyConnectionDisconnectsTheDevicesSwitchesAndSearches) {
-    // A Wi-Fi adapter on "Home" whose easy-connection network is "Office".
-    const GUID wifiGuid = {0x3c0ffee0u, 0x1, 0x2, {8, 7, 6, 5, 4, 3, 2, 1}};
-    pc_.Add(GuidName(wifiGuid), L"Wi-Fi", IF_TYPE_IEEE80211, Ipv4(192, 168, 20, 2));
-    FakeWlanInterface& wifi = wlan_.Add(wifiGuid);
-    wifi.state = wlan_interface_state_connected;
-    wifi.profile = L"Home";
-    wifi.networks = {{L"Home", "Home"}, {L"Office", "Office"}};
-    AppSettings& settings = AppSettings::GetInstance();
-    settings.AddEasyConnect(L"Wi-Fi", L"Office");
+// A Wi-Fi adapter on "Home" whose easy-connection network is "Office", new in every test.
+class EasyConnectionTest : public WorkerTest {
+protected:
+    void SetUp() override {
+        WorkerTest::SetUp();
+        static unsigned generation = 0;
+        const GUID guid = {0x3c0ffee0u + ++generation, 0x1, 0x2, {8, 7, 6, 5, 4, 3, 2, 1}};
+        pc_.Add(GuidName(guid), L"Wi-Fi", IF_TYPE_IEEE80211, Ipv4(192, 168, 20, 2));
+        wifi_ = &wlan_.Add(guid);
+        wifi_->state = wlan_interface_state_connected;
+        wifi_->profile = L"Home";
+        wifi_->networks = {{L"Home", "Home"}, {L"Office", "Office"}};
+        AppSettings::GetInstance().AddEasyConnect(L"Wi-Fi", L"Office");
+    }
 
+    void TearDown() override {
+        WorkerTest::TearDown();
+        AppSettings& settings = AppSettings::GetInstance();
+        std::lock_guard<std::recursive_mutex> hold(settings.Lock());
+        settings.easyConnectList.clear();
+    }
+
+    FakeWlanInterface* wifi_ = nullptr;
+};
+
+TEST_F(EasyConnectionTest, DisconnectsTheDevicesSwitchesAndSearches) {
     WorldSetup world;
     world.units = {MakeUnit(1, 1)};
     StartWith(world, 1);
@@ -426,15 +299,43 @@ TEST_F(WorkerTest, EasyConnectionDisconnectsTheDevicesSwitchesAndSearches) {
     EXPECT_EQ(recorder_.Messages().back().lParam, 0x50001);
     EXPECT_FALSE(Rows()[0].device.connected);
     EXPECT_EQ(DebugCount(L"Search Start0"), searches + 1);
-    EXPECT_EQ(wifi.profile, L"Office");
+    EXPECT_EQ(wifi_->profile, L"Office");
 
     Run(CMD_EASYCONNECT_CANCEL, PHASE_EASYCONNECT_CANCEL);
     EXPECT_EQ(recorder_.Messages().back().lParam, 0x60001);
-    EXPECT_EQ(wifi.profile, L"Home");
+    EXPECT_EQ(wifi_->profile, L"Home");
     EXPECT_EQ(DebugCount(L"Search Start0"), searches + 2);
+}
 
-    std::lock_guard<std::recursive_mutex> hold(settings.Lock());
-    settings.easyConnectList.clear();
+TEST_F(EasyConnectionTest, TheCommandSweepsTheUnitsAfterItsDisconnects) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 1), MakeUnit(2, 1)};
+    StartWith(world, 2);
+
+    // Unit 2 goes after the last search found it: the search after the switch must not
+    // list it any more.
+    world.units.pop_back();
+    world_.Write(world);
+    Run(CMD_EASYCONNECT_APPLY, PHASE_EASYCONNECT_APPLY);
+    ASSERT_EQ(recorder_.Messages().back().lParam, 0x50001);
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].unit.hostName, std::string("unit1"));
+
+    // Unit 1, with a device connected, misses the last search: its device is still
+    // disconnected before the switch, and not just dropped from the list.
+    Connect(0);
+    world.failSearch = true;
+    world_.Write(world);
+    SearchAndWait(1);
+    world.failSearch = false;
+    world_.Write(world);
+    world_.ClearCallLog();
+    Run(CMD_EASYCONNECT_CANCEL, PHASE_DISCONNECT_CONNECTED);
+    EXPECT_EQ(recorder_.Messages().back().lParam, 0x60001);
+    EXPECT_TRUE(Contains(world_.CallLog(), "DisconnectDevice 192.168.10.21 K1-0 -> 1"));
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_FALSE(Rows()[0].device.connected);
+    EXPECT_EQ(Rows()[0].device.status, STATUS_ABLE_TO_CONNECT);
 }
 
 TEST_F(WorkerTest, DisconnectAllRepliesWithASentMessage) {
@@ -583,13 +484,22 @@ TEST_F(WorkerTest, LostDevicesAreReportedAndSearchedForBeforeTheCyclesCommand) {
     EXPECT_TRUE(search < check);
     EXPECT_FALSE(Rows()[0].device.connected);
     EXPECT_FALSE(Rows()[1].device.connected);
+
+    // Beside the one message, both devices by name.
+    const std::vector<LostDeviceNotice> notices = worker_->TakeLostDevices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].row, -1);
+    EXPECT_EQ(notices[0].reason, -1);
+    ASSERT_EQ(notices[0].devices.size(), 2u);
+    EXPECT_EQ(notices[0].devices[0].displayName, "Device 1-0");
+    EXPECT_EQ(notices[0].devices[1].displayName, "Device 1-1");
 }
 
 TEST_F(WorkerTest, AConnectedRowWithAnotherStatusIsReportedEveryCycle) {
     WorldSetup world;
     world.units = {MakeUnit(1, 2)};
     StartWith(world, 2);
-    Connect(1);
+    const DeviceIdentity chosen = Connect(1);
 
     // Another user takes it: (1, 0) in every cycle, and the row stays marked.
     world.units[0].interfaces[1].status = STATUS_NETWORK_ERROR;
@@ -605,19 +515,47 @@ TEST_F(WorkerTest, AConnectedRowWithAnotherStatusIsReportedEveryCycle) {
         EXPECT_EQ(static_cast<int>(m.wParam), 1);
         EXPECT_EQ(m.lParam, 0);
     }
+
+    // Each message has its notice, the device with the status it reports. A window
+    // that never takes them keeps only the newest.
+    ASSERT_TRUE(PumpUntil([&] { return recorder_.Count(WM_DEVICE_LOST) > LostDeviceNotices::kMaxKept; }, 30000));
+    const std::vector<LostDeviceNotice> notices = worker_->TakeLostDevices();
+    EXPECT_EQ(notices.size(), LostDeviceNotices::kMaxKept);
+    for (const LostDeviceNotice& notice : notices) {
+        EXPECT_EQ(notice.row, 1);
+        EXPECT_EQ(notice.reason, 0);
+        ASSERT_EQ(notice.devices.size(), 1u);
+        EXPECT_TRUE(SameIdentity(notice.devices[0].identity, chosen));
+        EXPECT_EQ(notice.devices[0].status, STATUS_NETWORK_ERROR);
+    }
 }
 
-TEST_F(WorkerTest, OneLostRowIsReportedWithItsRow) {
+TEST_F(WorkerTest, ALostDeviceIsNamedAfterItsRowHasMoved) {
     WorldSetup world;
     world.units = {MakeUnit(1, 2)};
     StartWith(world, 2);
-    Connect(1);
+    const DeviceIdentity chosen = Connect(1);
     recorder_.Clear();
+
+    // Row 1 drops us while the device before it leaves: the search after the loss
+    // leaves no row 1 by the time the window reads the message.
     world.units[0].interfaces[1].loseConnection = true;
+    world.units[0].interfaces.erase(world.units[0].interfaces.begin());
     world_.Write(world);
-    ASSERT_TRUE(PumpUntil([&] { return recorder_.Count(WM_DEVICE_LOST) > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return recorder_.Count(WM_DEVICE_LOST) > 0 && recorder_.Count(WM_THREAD_UPDATE) > 0; }));
     EXPECT_EQ(static_cast<int>(recorder_.Messages().front().wParam), 1);
     EXPECT_EQ(recorder_.Messages().front().lParam, -1);
+    EXPECT_EQ(Rows().size(), 1u);
+
+    const std::vector<LostDeviceNotice> notices = worker_->TakeLostDevices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].row, 1);
+    EXPECT_EQ(notices[0].reason, -1);
+    ASSERT_EQ(notices[0].devices.size(), 1u);
+    EXPECT_TRUE(SameIdentity(notices[0].devices[0].identity, chosen));
+    EXPECT_EQ(notices[0].devices[0].displayName, "Device 1-1");
+    EXPECT_EQ(notices[0].devices[0].status, STATUS_ABLE_TO_CONNECT);
+    EXPECT_TRUE(worker_->TakeLostDevices().empty());
 }
 
 // ---- the unit's Wi-Fi ----
@@ -643,6 +581,30 @@ TEST_F(WorkerTest, ThePropertyRowsUnitWifiIsReadEachCycle) {
     EXPECT_EQ(worker_->UnitApMode.load(), 1);
 
     worker_->PropertyRow = -1;
+    ASSERT_TRUE(PumpUntil([&] { return worker_->UnitRssi.load() == 255; }));
+}
+
+TEST_F(WorkerTest, ThePropertyDialogsUnitIsFollowedWhenRowsMove) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 1), MakeUnit(2, 1)};
+    world.units[1].mainChannel = 11;
+    StartWith(world, 2);
+    worker_->SetPropertyUnit(1, Rows()[1].unit);
+    EXPECT_EQ(worker_->PropertyRow.load(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return worker_->UnitMainChannel.load() == 11; }));
+
+    // Unit 1 gets a second device: row 1 now shows unit 1 (channel 6), unit 2 row 2.
+    world.units[0] = MakeUnit(1, 2);
+    world_.Write(world);
+    SearchAndWait(3);
+    Cycles(2);
+    EXPECT_EQ(worker_->UnitMainChannel.load(), 11);
+    world.units[1].mainChannel = 13;
+    world_.Write(world);
+    ASSERT_TRUE(PumpUntil([&] { return worker_->UnitMainChannel.load() == 13; }));
+
+    worker_->ClearPropertyUnit();
+    EXPECT_EQ(worker_->PropertyRow.load(), -1);
     ASSERT_TRUE(PumpUntil([&] { return worker_->UnitRssi.load() == 255; }));
 }
 
@@ -694,6 +656,32 @@ TEST(WorkerStop, StopRequestDuringTheSleepsEndsRunWithinOneTick) {
         DWORD code = 1;
         ::GetExitCodeThread(worker.Handle(), &code);
         EXPECT_EQ(code, 0u);
+    }
+    SetWlanApi(nullptr);
+    SetNetworkApi(nullptr);
+}
+
+TEST(WorkerStop, DestroyingTheObjectOfARunningThreadEndsTheThreadFirst) {
+    FakeNetworkApi pc;
+    FakeWlanApi wlan;
+    SetNetworkApi(&pc);
+    SetWlanApi(&wlan);
+    StandInWorld world(L"destroy");
+    for (bool resumed : {true, false}) {
+        SCOPED_TRACE(resumed ? "running" : "never resumed");
+        CCommandThread::Options options;
+        options.tickMs = 2;
+        auto worker = std::make_unique<CCommandThread>(options);
+        ASSERT_TRUE(worker->CreateSuspended());
+        if (resumed) {
+            ASSERT_TRUE(worker->Resume());
+        }
+        HANDLE copy = nullptr;
+        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), worker->Handle(), ::GetCurrentProcess(), &copy, SYNCHRONIZE,
+                                      FALSE, 0));
+        base::UniqueHandle thread(copy);
+        worker.reset();
+        EXPECT_EQ(::WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0);
     }
     SetWlanApi(nullptr);
     SetNetworkApi(nullptr);

@@ -3,9 +3,9 @@
 // agrees with the library.
 //
 // The test thread plays the user interface: it hands commands over back to back (so a
-// hand-over often waits for the command before it), reads the list as the device list
-// draws it, sweeps the units before an easy-connection command as the toolbar does,
-// and asks for scans. A second thread plays Windows and reports the mass-storage
+// hand-over often waits for the command before it), tries hand-overs that must not
+// wait, takes the lost-device notices, reads the list as the device list draws it,
+// asks for scans, and ends with the exit's disconnect-all and stop. A second thread plays Windows and reports the mass-storage
 // devices' arrival and removal with a sent WM_DEVICECHANGE, which the user interface
 // must handle even while it waits to hand over. A third thread reads every row under
 // the list's lock all the time, as a repaint may at any moment.
@@ -186,6 +186,7 @@ void StressRound(int round, int commands) {
     auto pumpUntilIdle = [&] { return PumpUntil([&] { return worker->PendingCommand.load() == 0; }, 20000); };
 
     int commandsWithReply = 0;
+    std::vector<LostDeviceNotice> notices;
     std::vector<RowCopy> seen;
     for (int i = 0; i < commands; ++i) {
         // Mostly straight into the next hand-over, which then waits for the lock.
@@ -218,32 +219,39 @@ void StressRound(int round, int commands) {
         DeviceIdentity identity{};
         if (rowCount) identity = seen[target].Identity();
         const DeviceIdentity* chosen = rowCount ? &identity : nullptr;
-        switch (pick(9)) {
-        case 0: worker->HandOver(CMD_SEARCH, PHASE_SEARCHING); break;
+        bool handedOver = true;
+        switch (pick(10)) {
+        case 0: handedOver = worker->HandOver(CMD_SEARCH, PHASE_SEARCHING); break;
         case 1:
-        case 2: worker->HandOver(CMD_CONNECT, PHASE_CONNECTING, target, chosen); break;
+        case 2: handedOver = worker->HandOver(CMD_CONNECT, PHASE_CONNECTING, target, chosen); break;
         case 3:
-        case 4: worker->HandOver(CMD_DISCONNECT, PHASE_DISCONNECTING, target, chosen); break;
-        case 5: worker->HandOver(CMD_CHECK, PHASE_SEARCHING); break;
-        case 6: worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT); break;
+        case 4: handedOver = worker->HandOver(CMD_DISCONNECT, PHASE_DISCONNECTING, target, chosen); break;
+        case 5: handedOver = worker->HandOver(CMD_CHECK, PHASE_SEARCHING); break;
+        case 6: handedOver = worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT); break;
         case 7:
-            // The toolbar acts only when idle, and sweeps the units first.
+            // The toolbar acts only when idle; the worker sweeps the units itself.
             if (worker->PendingCommand.load() != 0) continue;
-            worker->DataLock.Lock();
-            CAdapterList::GetInstance().UpdateServer(nullptr);
-            worker->DataLock.Unlock();
-            worker->HandOver(pick(2) ? CMD_EASYCONNECT_APPLY : CMD_EASYCONNECT_CANCEL, PHASE_EASYCONNECT_APPLY);
+            handedOver =
+                worker->HandOver(pick(2) ? CMD_EASYCONNECT_APPLY : CMD_EASYCONNECT_CANCEL, PHASE_EASYCONNECT_APPLY);
             break;
-        default: worker->HandOver(100 + pick(5), PHASE_SEARCHING); continue;  // dropped without a reply
+        case 8:
+            // As the search after a lost device: only when the lock is free now.
+            if (!worker->TryHandOver(CMD_SEARCH, PHASE_SEARCHING)) continue;
+            break;
+        default:
+            ASSERT_TRUE(worker->HandOver(100 + pick(5), PHASE_SEARCHING));
+            continue;  // dropped without a reply
         }
+        ASSERT_TRUE(handedOver) << "command " << i;
         ++commandsWithReply;
+        for (LostDeviceNotice& notice : worker->TakeLostDevices()) notices.push_back(std::move(notice));
     }
     ASSERT_TRUE(pumpUntilIdle());
 
     // Settle: the whole world back, no faults; the poll catches what was lost.
     world.Write(full);
     for (int i = 0; i < 3; ++i) {
-        worker->HandOver(CMD_SEARCH, PHASE_SEARCHING);
+        ASSERT_TRUE(worker->HandOver(CMD_SEARCH, PHASE_SEARCHING));
         ++commandsWithReply;
         ASSERT_TRUE(pumpUntilIdle());
     }
@@ -254,15 +262,13 @@ void StressRound(int round, int commands) {
         EXPECT_EQ(copy.device.connected != 0, copy.device.status == STATUS_YOU_ARE_USING);
     }
 
-    worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT);
+    // The exit: disconnect-all, then the stop, which runs it if it has not run yet.
+    ASSERT_TRUE(worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT));
     ++commandsWithReply;
-    ASSERT_TRUE(pumpUntilIdle());
-    worker->StopRequest = 1;
-    worker->OsDetectEvent.Set();
-    HANDLE h = worker->Handle();
-    ASSERT_TRUE(PumpUntil([h] { return ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, 10000));
+    ASSERT_TRUE(worker->StopAfterHandedOver(20000));
     join.Now();
     PumpFor(20);
+    for (LostDeviceNotice& notice : worker->TakeLostDevices()) notices.push_back(std::move(notice));
     // The worker's own handles go with it.
     const HANDLE own[] = {worker->Handle(), worker->CommandLock.Handle(), worker->DataLock.Handle(),
                           worker->OsDetectEvent.Handle()};
@@ -279,6 +285,26 @@ void StressRound(int round, int commands) {
     size_t pollUpdates = 0;
     for (const Message& m : recorder.Messages()) pollUpdates += m.msg == WM_DEVICE_LOST && m.lParam == -1;
     EXPECT_EQ(recorder.Count(WM_THREAD_UPDATE), static_cast<size_t>(commandsWithReply) + pollUpdates);
+
+    // The notices follow their messages in order, one each, unless the oldest were
+    // dropped while nobody took them; each names what its message says.
+    size_t next = 0;
+    for (const Message& m : recorder.Messages()) {
+        if (m.msg != WM_DEVICE_LOST || next == notices.size()) continue;
+        if (notices[next].row == static_cast<int>(m.wParam) && notices[next].reason == m.lParam) ++next;
+    }
+    EXPECT_EQ(next, notices.size()) << "a notice without its message, or out of order";
+    for (const LostDeviceNotice& notice : notices) {
+        ASSERT_FALSE(notice.devices.empty());
+        if (notice.reason == 0) {
+            EXPECT_EQ(notice.devices.size(), 1u);
+            EXPECT_NE(notice.devices[0].status, STATUS_ABLE_TO_CONNECT);
+            EXPECT_NE(notice.devices[0].status, STATUS_YOU_ARE_USING);
+        } else {
+            EXPECT_EQ(notice.row == -1, notice.devices.size() > 1);
+            for (const LostDevice& device : notice.devices) EXPECT_EQ(device.status, STATUS_ABLE_TO_CONNECT);
+        }
+    }
 
     CWlanClient::GetInstance().Close();
     SetWlanApi(nullptr);

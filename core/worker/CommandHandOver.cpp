@@ -1,0 +1,121 @@
+// The user interface's side of the worker: handing a command over, telling whether a
+// hand-over may happen here at all, ending the worker, and naming the property
+// dialog's unit.
+#include "core/worker/CommandThread.h"
+
+namespace {
+
+// How many waits that handle sent messages the calling thread is inside: a handler run
+// by one of them is nested, and the wait's owner cannot go on until it returns.
+thread_local int sentMessageWaits = 0;
+
+// Waits for `object` while handling the messages other threads send to this one, so
+// that a sender waiting for our answer cannot keep the object from being signalled.
+// `end`, when given, is a second object that ends the wait unsuccessfully (the
+// worker's thread handle). True when `object` was signalled first.
+bool WaitHandlingSentMessages(HANDLE object, HANDLE end, DWORD ms) {
+    const HANDLE objects[2] = {object, end};
+    const DWORD count = end ? 2 : 1;
+    ++sentMessageWaits;
+    const ULONGLONG start = ::GetTickCount64();
+    bool signalled = false;
+    for (;;) {
+        DWORD left = INFINITE;
+        if (ms != INFINITE) {
+            const ULONGLONG spent = ::GetTickCount64() - start;
+            left = spent >= ms ? 0 : static_cast<DWORD>(ms - spent);
+        }
+        const DWORD result = ::MsgWaitForMultipleObjects(count, objects, FALSE, left, QS_SENDMESSAGE);
+        if (result == WAIT_OBJECT_0) {
+            signalled = true;
+            break;
+        }
+        if (result != WAIT_OBJECT_0 + count) break;
+        // Peeking hands every pending sent message to its window procedure.
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    --sentMessageWaits;
+    return signalled;
+}
+
+}  // namespace
+
+bool CCommandThread::MayHandOver() const { return !IsNested() && StopRequest.load() == 0; }
+
+bool CCommandThread::StoreCommand(int command, int phase, int row, const DeviceIdentity* target) {
+    std::lock_guard<std::mutex> hold(handOverGate_);
+    if (handOversClosed_) {
+        // The worker has stopped taking commands: this one would never run, and the
+        // lock would stay taken for every hand-over after it.
+        CommandLock.Unlock();
+        return false;
+    }
+    ThreadPhase.store(phase);
+    CommandRow.store(row);
+    hasCommandTarget_ = target != nullptr;
+    if (target) commandTarget_ = *target;
+    PendingCommand.store(command, std::memory_order_release);
+    return true;
+}
+
+bool CCommandThread::HandOver(int command, int phase, int row, const DeviceIdentity* target) {
+    if (!MayHandOver()) return false;
+    const bool exitDisconnect = command == CMD_DISCONNECT_ALL;
+    if (exitDisconnect) {
+        // Flag before event: a command that resets the event later still sees the flag.
+        disconnectAllWaiting_.store(true);
+        OsDetectEvent.Set();
+    }
+    // The command before ours may be waiting for Windows' device notice, which reaches
+    // the main dialog as a sent message, or be sending its own reply. A thread that has
+    // ended releases the lock no more.
+    const bool locked = WaitHandlingSentMessages(CommandLock.Handle(), Handle(), INFINITE);
+    if (exitDisconnect) disconnectAllWaiting_.store(false);
+    return locked && StoreCommand(command, phase, row, target);
+}
+
+bool CCommandThread::TryHandOver(int command, int phase, int row, const DeviceIdentity* target) {
+    if (!MayHandOver() || !CommandLock.Lock(0)) return false;
+    return StoreCommand(command, phase, row, target);
+}
+
+bool CCommandThread::IsNested() const { return sentMessageWaits > 0 || InWorkerReply(); }
+
+bool CCommandThread::InWorkerReply() const {
+    if (!replying_.load() || ::GetCurrentThreadId() != replyThread_.load()) return false;
+    // A reply answered early with ReplyMessage no longer holds the worker.
+    return (::InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_REPLIED)) == ISMEX_SEND;
+}
+
+bool CCommandThread::StopAfterHandedOver(DWORD ms) {
+    if (InWorkerReply()) return false;
+    RequestStop();
+    return WaitForEnd(ms);
+}
+
+void CCommandThread::RequestStop() {
+    StopRequest.store(1);
+    OsDetectEvent.Set();
+    // A thread created suspended and never resumed ends only once it runs; it then
+    // runs no cycle, only what was handed over.
+    Resume();
+}
+
+bool CCommandThread::WaitForEnd(DWORD ms) { return WaitHandlingSentMessages(Handle(), nullptr, ms); }
+
+void CCommandThread::SetPropertyUnit(int row, const ServerRecord& unit) {
+    {
+        std::lock_guard<std::mutex> hold(propertyLock_);
+        propertyUnit_ = unit;
+        propertyUnitRow_ = row;
+        hasPropertyUnit_ = true;
+    }
+    PropertyRow.store(row);
+}
+
+void CCommandThread::ClearPropertyUnit() {
+    PropertyRow.store(-1);
+    std::lock_guard<std::mutex> hold(propertyLock_);
+    hasPropertyUnit_ = false;
+}

@@ -1,0 +1,193 @@
+// The user interface's side of the worker: hand-overs that report what they did, that
+// refuse where the worker waits for the user interface, and stops that lose nothing
+// (fixture in WorkerFixture.h).
+#include "core/worker/CommandThread.h"
+
+#include "tests/core/worker/WorkerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace worker_test;
+
+namespace {
+
+TEST_F(WorkerTest, HandOverReportsWhetherTheCommandWasHandedOver) {
+    const DeviceIdentity chosen = StartWithMassStorage();
+    // Idle: taken at once.
+    ASSERT_TRUE(worker_->TryHandOver(CMD_SEARCH, PHASE_SEARCHING));
+    ASSERT_TRUE(PumpUntil([&] { return worker_->PendingCommand.load() == 0; }));
+
+    // Busy waiting for Windows: refused at once, and the command under way keeps its
+    // members.
+    RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, 0, chosen, PHASE_WAIT_ARRIVAL);
+    EXPECT_FALSE(worker_->TryHandOver(CMD_SEARCH, PHASE_SEARCHING));
+    EXPECT_EQ(worker_->PendingCommand.load(), CMD_CONNECT);
+    EXPECT_EQ(worker_->ThreadPhase.load(), PHASE_WAIT_ARRIVAL);
+    worker_->OsDetectEvent.Set();
+    EXPECT_TRUE(worker_->HandOver(CMD_SEARCH, PHASE_SEARCHING));
+
+    // After the end nothing is handed over, and the lock is not left taken for the
+    // next hand-over to wait on for ever.
+    ASSERT_TRUE(worker_->StopAfterHandedOver(10000));
+    EXPECT_FALSE(worker_->TryHandOver(CMD_SEARCH, PHASE_SEARCHING));
+    EXPECT_FALSE(worker_->HandOver(CMD_SEARCH, PHASE_SEARCHING));
+    EXPECT_EQ(worker_->PendingCommand.load(), 0);
+    EXPECT_TRUE(worker_->CommandLock.Lock(0));
+}
+
+TEST_F(WorkerTest, AStopRightAfterAHandOverRunsTheCommandFirst) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 2)};
+    world_.Write(world);
+    // Long ticks: after each command the worker sleeps half a second, and sees a stop
+    // there before it would take the next command.
+    Start(50);
+    SearchAndWait(2);
+    Connect(0);
+    Connect(1);
+    Run(CMD_SEARCH, PHASE_SEARCHING);
+
+    // As Windows' end of session has it: disconnect-all, then the stop at once.
+    recorder_.Clear();
+    world_.ClearCallLog();
+    ASSERT_TRUE(worker_->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT));
+    worker_->StopRequest = 1;
+    worker_->OsDetectEvent.Set();
+    ASSERT_TRUE(worker_->WaitForEnd(10000));
+
+    EXPECT_EQ(CountLines(world_.CallLog(), "DisconnectDevice"), 2u);
+    EXPECT_FALSE(Rows()[0].device.connected);
+    EXPECT_FALSE(Rows()[1].device.connected);
+    ASSERT_EQ(recorder_.Count(WM_THREAD_UPDATE), 1u);
+    EXPECT_TRUE(recorder_.Messages().back().sent);
+    EXPECT_EQ(worker_->PendingCommand.load(), 0);
+    EXPECT_TRUE(worker_->CommandLock.Lock(0));
+}
+
+TEST_F(WorkerTest, AHandOverWaitingWhenTheStopComesRunsOrIsRefusedButIsNeverLost) {
+    const DeviceIdentity chosen = StartWithMassStorage();
+    RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, 0, chosen, PHASE_WAIT_ARRIVAL);
+
+    std::atomic<int> handedOver{-1};
+    std::thread other([&] { handedOver = worker_->HandOver(CMD_CHECK, PHASE_SEARCHING) ? 1 : 0; });
+    ASSERT_TRUE(worker_->StopAfterHandedOver(10000));
+    other.join();
+    // Either it got in before the stop and ran before the end, or it was refused and
+    // stored nothing; the lock is free either way.
+    if (handedOver.load() == 1) {
+        EXPECT_EQ(DebugCount(L"Search Start1"), 1u);
+    }
+    EXPECT_EQ(worker_->PendingCommand.load(), 0);
+    EXPECT_TRUE(worker_->CommandLock.Lock(0));
+}
+
+TEST_F(WorkerTest, TheExitsDisconnectAllDoesNotWaitBehindAWaitForWindows) {
+    const DeviceIdentity chosen = StartWithMassStorage();
+    RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, 0, chosen, PHASE_WAIT_ARRIVAL);
+
+    // Quit while the flash drive's arrival is awaited, and Windows never reports it.
+    recorder_.Clear();
+    world_.ClearCallLog();
+    std::atomic<int> handedOver{-1};
+    std::thread quit([&] { handedOver = worker_->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT) ? 1 : 0; });
+    const bool returned = PumpUntil([&] { return handedOver.load() >= 0; });
+    if (!returned) worker_->OsDetectEvent.Set();  // so that the test can end
+    quit.join();
+    ASSERT_TRUE(returned) << "the exit's hand-over waited for Windows";
+    EXPECT_EQ(handedOver.load(), 1);
+    ASSERT_TRUE(worker_->StopAfterHandedOver(10000));
+
+    // The connect went on as if Windows had answered, and the disconnect-all undid it.
+    EXPECT_TRUE(Contains(world_.CallLog(), "DisconnectDevice 192.168.10.21 K1-0 -> 1"));
+    EXPECT_FALSE(Rows()[0].device.connected);
+    ASSERT_FALSE(recorder_.Messages().empty());
+    EXPECT_TRUE(recorder_.Messages().back().sent);
+}
+
+TEST_F(WorkerTest, NoHandOverFromTheWorkersSentReply) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 1)};
+    StartWith(world, 1);
+    Connect(0);
+
+    // The posted reply of an ordinary command is no nesting: its handler may hand over.
+    bool armed = true;
+    bool postedNested = true;
+    bool postedHandedOver = false;
+    recorder_.onMessage = [&](const Message& m) {
+        if (!armed || m.msg != WM_THREAD_UPDATE || m.sent) return;
+        armed = false;
+        postedNested = worker_->IsNested();
+        postedHandedOver = worker_->TryHandOver(CMD_CHECK, PHASE_SEARCHING);
+    };
+    Run(CMD_SEARCH, PHASE_SEARCHING);
+    EXPECT_FALSE(postedNested);
+    EXPECT_TRUE(postedHandedOver);
+    ASSERT_TRUE(PumpUntil([&] { return worker_->PendingCommand.load() == 0; }));
+
+    // The sent reply to disconnect-all: the worker waits in SendMessage until the handler
+    // returns, so a command handed over there could never run while a progress dialog
+    // waited for it.
+    struct {
+        bool inReply = false, nested = false, handedOver = true, tried = true, afterReplyMessage = true;
+        int pending = -1;
+    } seen;
+    armed = true;
+    recorder_.onMessage = [&](const Message& m) {
+        if (!armed || m.msg != WM_THREAD_UPDATE || !m.sent) return;
+        armed = false;
+        seen.inReply = worker_->InWorkerReply();
+        seen.nested = worker_->IsNested();
+        seen.handedOver = worker_->HandOver(CMD_SEARCH, PHASE_SEARCHING);
+        seen.tried = worker_->TryHandOver(CMD_SEARCH, PHASE_SEARCHING);
+        seen.pending = worker_->PendingCommand.load();
+        // Answered early, the reply holds the worker no more.
+        ::ReplyMessage(0);
+        seen.afterReplyMessage = worker_->InWorkerReply();
+    };
+    Run(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT);
+    EXPECT_TRUE(seen.inReply);
+    EXPECT_TRUE(seen.nested);
+    EXPECT_FALSE(seen.handedOver);
+    EXPECT_FALSE(seen.tried);
+    EXPECT_EQ(seen.pending, 0);
+    EXPECT_FALSE(seen.afterReplyMessage);
+    EXPECT_FALSE(worker_->InWorkerReply());
+    EXPECT_FALSE(worker_->IsNested());
+}
+
+TEST_F(WorkerTest, NoHandOverFromAMessageSentDuringAHandOversWait) {
+    const DeviceIdentity chosen = StartWithMassStorage();
+    RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, 0, chosen, PHASE_WAIT_ARRIVAL);
+
+    // Windows reports the arrival while this thread waits to hand over the next command.
+    bool nested = false;
+    bool nestedTried = true;
+    bool nestedHandedOver = true;
+    recorder_.onDeviceChange = [&] {
+        worker_->OsDetectEvent.Set();
+        nested = worker_->IsNested();
+        nestedTried = worker_->TryHandOver(CMD_CHECK, PHASE_SEARCHING);
+        nestedHandedOver = worker_->HandOver(CMD_CHECK, PHASE_SEARCHING);
+    };
+    // Nothing is dispatched before the hand-over's wait, so the notice arrives inside it.
+    std::thread windows([&] {
+        DWORD_PTR answer = 0;
+        ::SendMessageTimeoutW(recorder_.Handle(), WM_DEVICECHANGE, 0x8000, 0, SMTO_NORMAL, 10000, &answer);
+    });
+    const bool handedOver = worker_->HandOver(CMD_SEARCH, PHASE_SEARCHING);
+    windows.join();
+    EXPECT_TRUE(handedOver);
+    EXPECT_TRUE(nested);
+    EXPECT_FALSE(nestedTried);
+    EXPECT_FALSE(nestedHandedOver);
+    ASSERT_TRUE(PumpUntil([&] { return worker_->PendingCommand.load() == 0; }));
+    EXPECT_TRUE(Rows()[0].device.connected);
+}
+
+}  // namespace
