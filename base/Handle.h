@@ -1,7 +1,11 @@
-// Non-copyable owners of Win32 handles that close them in their destructor.
+// Non-copyable owners of Win32 handles, COM interface pointers and BSTRs that close or
+// release them in their destructor.
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <unknwn.h>
 
 #include <utility>
 
@@ -72,5 +76,67 @@ struct GdiObjectTraits {
     static void Close(Type h) { ::DeleteObject(h); }
 };
 using UniqueGdiObject = ScopedHandle<GdiObjectTraits>;
+
+// A BSTR from SysAllocString; null is an empty BSTR to COM, so it is valid to pass on.
+struct BstrTraits {
+    using Type = BSTR;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type h) { return h != nullptr; }
+    static void Close(Type h) { ::SysFreeString(h); }
+};
+using UniqueBstr = ScopedHandle<BstrTraits>;
+
+// One reference to a COM interface, released in the destructor. Out() hands the slot
+// to a call that returns a new reference (CoCreateInstance, QueryInterface, a get_
+// property), releasing whatever the pointer held before.
+template <class T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ~ComPtr() { Reset(); }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    ComPtr& operator=(ComPtr&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            p_ = std::exchange(other.p_, nullptr);
+        }
+        return *this;
+    }
+
+    T* Get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    T** Out() {
+        Reset();
+        return &p_;
+    }
+    void Reset() {
+        if (p_) std::exchange(p_, nullptr)->Release();
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+// COM on the calling thread for as long as it lives: joins the multithreaded apartment,
+// or keeps the apartment the thread is already in (RPC_E_CHANGED_MODE), and leaves only
+// what it joined itself.
+class ComApartment {
+public:
+    ComApartment() : result_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) ::CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+    bool IsUsable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+    HRESULT Result() const { return result_; }
+
+private:
+    HRESULT result_;
+};
 
 }  // namespace base
