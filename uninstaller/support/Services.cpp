@@ -3,6 +3,7 @@
 #include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/support/FileVersion.h"
+#include "uninstaller/support/IniList.h"
 #include "uninstaller/support/Log.h"
 #include "uninstaller/support/OsKind.h"
 #include "uninstaller/support/Paths.h"
@@ -39,19 +40,6 @@ bool IsEmpty(const wchar_t* text) { return !text || !*text; }
 bool ParametersKeyPath(const wchar_t* serviceName, wchar_t (&path)[kPathChars]) {
     base::CopyText(path, L"System\\CurrentControlSet\\Services");
     return AppendPath(path, kPathChars, serviceName) >= 0 && AppendPath(path, kPathChars, L"Parameters") >= 0;
-}
-
-long long VersionNumber(const wchar_t* text) {
-    static const long long weights[] = {100, 10, 1};
-    long long number = 0;
-    const wchar_t* p = text;
-    for (long long weight : weights) {
-        if (!p || !*p) break;
-        number += std::wcstol(p, nullptr, 10) * weight;
-        p = std::wcschr(p, L'.');
-        if (p) ++p;
-    }
-    return number;
 }
 
 void LogFolders() {
@@ -132,7 +120,7 @@ int GetServiceVersions(const wchar_t* serviceName, const wchar_t* executablePath
     // A resource whose last translation lacks the text reads as empty: that is no version
     // either, and an empty record could not be written after the service was created.
     if (GetFileVersionString(versionText, textChars, executablePath, L"FileVersion") && versionText[0] != 0) {
-        if (newVersion) *newVersion = VersionNumber(versionText);
+        if (newVersion) *newVersion = static_cast<long long>(VersionNumber(versionText));
     } else {
         base::CopyText(versionText, textChars, L"0.0.0.0");
     }
@@ -148,7 +136,7 @@ int GetServiceVersions(const wchar_t* serviceName, const wchar_t* executablePath
                            &type)) {
         return 1;
     }
-    if (installedVersion) *installedVersion = VersionNumber(recorded);
+    if (installedVersion) *installedVersion = static_cast<long long>(VersionNumber(recorded));
     LogPrint(L"既存ファイルバージョン %s", recorded);
     return 1;
 }
