@@ -232,6 +232,35 @@ TEST(CheckNamedMutex, GlobalPrefixFromWindows2000On) {
     EXPECT_EQ(CheckNamedMutex(name.c_str(), 1, 0), 1);
 }
 
+TEST(CheckNamedMutex, NameTheSystemRejectsIsNoRunningProgram) {
+    // Application lists name mutexes after window titles, which may hold a backslash or run long.
+    const std::wstring names[] = {
+        base::Format(L"unsupport_title_%u\\Document", ::GetCurrentProcessId()),
+        base::Format(L"unsupport_long_%u_", ::GetCurrentProcessId()) + std::wstring(300, L'x'),
+    };
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CheckNamedMutex(name.c_str(), 0, 0), 0);
+        EXPECT_EQ(CheckNamedMutex(name.c_str(), 1, 0), 0);
+    }
+}
+
+TEST(CheckNamedMutex, MutexOthersMayNotOpenCountsAsHeld) {
+    const std::wstring name = base::Format(L"unsupport_locked_%u", ::GetCurrentProcessId());
+    // An empty access list grants nobody else anything, as another user's mutex would.
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ACL acl;
+    ASSERT_TRUE(::InitializeAcl(&acl, sizeof(acl), ACL_REVISION));
+    ASSERT_TRUE(::SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE));
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};
+    base::UniqueHandle holder(::CreateMutexW(&attributes, FALSE, name.c_str()));
+    ASSERT_TRUE(holder.IsValid());
+    base::UniqueHandle probe(::CreateMutexW(nullptr, FALSE, name.c_str()));
+    if (probe.IsValid() || ::GetLastError() != ERROR_ACCESS_DENIED) GTEST_SKIP() << "object access lists not enforced";
+    EXPECT_EQ(CheckNamedMutex(name.c_str(), 0, 0), 1);
+}
+
 std::wstring BesideTheTests(const wchar_t* name) {
     wchar_t path[MAX_PATH] = {};
     GetModuleFolder(path, MAX_PATH);
