@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -130,12 +131,7 @@ int GetServiceVersions(const wchar_t* serviceName, const wchar_t* executablePath
     wchar_t keyPath[kPathChars];
     if (!ParametersKeyPath(serviceName, keyPath)) return 1;
     wchar_t recorded[kRecordBytes / sizeof(wchar_t) + 1] = {};
-    DWORD size = kRecordBytes;
-    DWORD type = 0;
-    if (!ReadRegistryValue(HKEY_LOCAL_MACHINE, keyPath, L"ProductVersion", reinterpret_cast<BYTE*>(recorded), &size,
-                           &type)) {
-        return 1;
-    }
+    if (!ReadRegistryString(HKEY_LOCAL_MACHINE, keyPath, L"ProductVersion", recorded, std::size(recorded))) return 1;
     if (installedVersion) *installedVersion = static_cast<long long>(VersionNumber(recorded));
     LogPrint(L"既存ファイルバージョン %s", recorded);
     return 1;
@@ -146,10 +142,9 @@ int WriteServiceVersion(const wchar_t* serviceName, const wchar_t* versionText) 
     wchar_t keyPath[kPathChars];
     if (!ParametersKeyPath(serviceName, keyPath)) return 0;
     HKEY raw = nullptr;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr) !=
-        ERROR_SUCCESS) {
+    const REGSAM access = KEY_ALL_ACCESS | KEY_WOW64_64KEY;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, 0, access, nullptr, &raw, nullptr) != ERROR_SUCCESS)
         return 0;
-    }
     base::UniqueRegKey key(raw);
     const DWORD bytes = static_cast<DWORD>((std::wcslen(versionText) + 1) * sizeof(wchar_t));
     return ::RegSetValueExW(key.Get(), L"ProductVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(versionText),
