@@ -26,14 +26,17 @@ struct ServiceHandleTraits {
 };
 using UniqueServiceHandle = base::ScopedHandle<ServiceHandleTraits>;
 
-// Every service and driver type: SERVICE_DRIVER | SERVICE_WIN32.
-constexpr DWORD kAllServiceTypes = 0x3B;
 constexpr BYTE kModeVersionCheck = 3;
 constexpr BYTE kModeInstalledCheck = 4;
 constexpr DWORD kPathChars = 260;
 constexpr DWORD kRecordBytes = 520;
 
 ServiceWaits waits = DefaultServiceWaits();
+OpenServiceManagerFunction g_openManager = nullptr;
+
+SC_HANDLE OpenServiceManager(DWORD access) {
+    return g_openManager ? g_openManager(nullptr, nullptr, access) : ::OpenSCManagerW(nullptr, nullptr, access);
+}
 
 bool IsEmpty(const wchar_t* text) { return !text || !*text; }
 
@@ -74,40 +77,48 @@ int Finish(const wchar_t* frame, ResultCode* result, ResultCode code, int return
     return returned;
 }
 
+// A service manager that cannot be asked is no proof that the service is gone.
+int CouldNotLook(const wchar_t* frame, ResultCode* result, DWORD error) {
+    LogPrint(L"    --> Error: 0x%08x", error);
+    return Finish(frame, result, RESULT_REGISTRY_READ_FAILED, 0);
+}
+
 }  // namespace
 
 ServiceWaits DefaultServiceWaits() { return ServiceWaits{1000, 30, 30, 1000}; }
 
 void SetServiceWaits(const ServiceWaits& newWaits) { waits = newWaits; }
 
-int IsServiceInstalled(const wchar_t* serviceName) {
-    if (IsEmpty(serviceName)) return 0;
-    UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
-    if (!manager) return 0;
-    DWORD resume = 0;
-    for (;;) {
-        DWORD needed = 0;
-        DWORD count = 0;
-        DWORD start = resume;
-        if (::EnumServicesStatusW(manager.Get(), kAllServiceTypes, SERVICE_STATE_ALL, nullptr, 0, &needed, &count,
-                                  &resume)) {
-            return 0;
+void SetServiceManagerOpener(OpenServiceManagerFunction open) { g_openManager = open; }
+
+ServicePresence QueryServiceInstalled(const wchar_t* serviceName, DWORD* error) {
+    if (error) *error = 0;
+    if (IsEmpty(serviceName)) return ServicePresence::Missing;
+    // Opening the service by its key name answers for services and drivers alike, and unlike a
+    // failed enumeration it tells a service that does not exist from a manager that could not be
+    // asked.
+    UniqueServiceHandle manager(OpenServiceManager(SC_MANAGER_CONNECT));
+    DWORD code = manager ? ERROR_SUCCESS : ::GetLastError();
+    if (manager) {
+        UniqueServiceHandle service(::OpenServiceW(manager.Get(), serviceName, SERVICE_QUERY_STATUS));
+        if (service) return ServicePresence::Installed;
+        code = ::GetLastError();
+        switch (code) {
+        case ERROR_SERVICE_DOES_NOT_EXIST:
+        case ERROR_INVALID_NAME:  // a name no service can have
+            return ServicePresence::Missing;
+        case ERROR_ACCESS_DENIED:  // it exists; we may only not look at it
+            return ServicePresence::Installed;
+        default:
+            break;
         }
-        if (::GetLastError() != ERROR_MORE_DATA || needed == 0) return 0;
-        std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[needed]());
-        if (!buffer) return 0;
-        resume = start;
-        BOOL last = ::EnumServicesStatusW(manager.Get(), kAllServiceTypes, SERVICE_STATE_ALL,
-                                          reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.get()), needed, &needed,
-                                          &count, &resume);
-        if (!last && ::GetLastError() != ERROR_MORE_DATA) return 0;
-        const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUSW*>(buffer.get());
-        for (DWORD i = 0; i < count; ++i) {
-            if (_wcsicmp(entries[i].lpServiceName, serviceName) == 0) return 1;
-        }
-        // More services may have been created between the two calls.
-        if (last || count == 0) return 0;
     }
+    if (error) *error = code;
+    return ServicePresence::Unknown;
+}
+
+int IsServiceInstalled(const wchar_t* serviceName) {
+    return QueryServiceInstalled(serviceName, nullptr) == ServicePresence::Installed ? 1 : 0;
 }
 
 int GetServiceVersions(const wchar_t* serviceName, const wchar_t* executablePath, int installed,
@@ -166,7 +177,7 @@ int CreateAndStartService(const wchar_t* serviceName, const wchar_t* executableP
         std::memcpy(dependencyList.get(), dependencies, dependencyBytes);
     }
 
-    UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    UniqueServiceHandle manager(OpenServiceManager(SC_MANAGER_ALL_ACCESS));
     if (!manager) return 0;
     std::wstring imagePath = L"\"";
     imagePath += executablePath;
@@ -194,7 +205,7 @@ int CreateAndStartService(const wchar_t* serviceName, const wchar_t* executableP
 int StopAndDeleteService(const wchar_t* serviceName, int* stopTimedOut) {
     if (stopTimedOut) *stopTimedOut = 0;
     if (IsEmpty(serviceName)) return 0;
-    UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    UniqueServiceHandle manager(OpenServiceManager(SC_MANAGER_ALL_ACCESS));
     if (!manager) return 0;
     UniqueServiceHandle service(::OpenServiceW(manager.Get(), serviceName, SERVICE_ALL_ACCESS));
     if (!service) return 0;
@@ -230,7 +241,10 @@ int ZvServiceInstall(const wchar_t* serviceName, const wchar_t* executablePath, 
     if (!FileExists(executablePath)) return Finish(frame, result, RESULT_FILE_MISSING, 0);
 
     LogPrint(L"[1] Check Service Information");
-    const int installed = IsServiceInstalled(serviceName);
+    DWORD lookError = 0;
+    const ServicePresence presence = QueryServiceInstalled(serviceName, &lookError);
+    if (presence == ServicePresence::Unknown) return CouldNotLook(frame, result, lookError);
+    const int installed = presence == ServicePresence::Installed ? 1 : 0;
     LogPrint(installed ? L"  --> Service is Over Write." : L"  --> Service is New Write.");
     const BYTE modeByte = static_cast<BYTE>(mode & 0xFF);
     if (modeByte == kModeInstalledCheck) {
@@ -260,7 +274,11 @@ int ZvServiceInstall(const wchar_t* serviceName, const wchar_t* executablePath, 
 
     LogPrint(L"[3] Uninstall Service");
     if (installed) {
-        if (!StopAndDeleteService(serviceName, nullptr)) return Finish(frame, result, RESULT_REMOVE_FAILED, 0);
+        int stopTimedOut = 0;
+        if (!StopAndDeleteService(serviceName, &stopTimedOut)) return Finish(frame, result, RESULT_REMOVE_FAILED, 0);
+        // The old service goes only when its process ends; until then no service of its name
+        // can be created, so the reinstall ends here with the uninstall's own code.
+        if (stopTimedOut) return Finish(frame, result, RESULT_SERVICE_STOP_FAILED, 0);
         LogPrint(L"  Service Uninstall.");
     }
     LogPrint(L"[4] Install Service");
@@ -290,7 +308,10 @@ int ZvServiceUninstall(const wchar_t* serviceName, ResultCode* result) {
     if (GetOsKind() <= OS_WINNT4) return Finish(frame, result, RESULT_NOT_TARGET_OS, 1);
 
     LogPrint(L"[1] Check Service Information");
-    if (!IsServiceInstalled(serviceName)) return Finish(frame, result, RESULT_NOT_INSTALLED, 1);
+    DWORD lookError = 0;
+    const ServicePresence presence = QueryServiceInstalled(serviceName, &lookError);
+    if (presence == ServicePresence::Unknown) return CouldNotLook(frame, result, lookError);
+    if (presence == ServicePresence::Missing) return Finish(frame, result, RESULT_NOT_INSTALLED, 1);
     LogPrint(L"[2] Uninstall Service");
     int stopTimedOut = 0;
     if (!StopAndDeleteService(serviceName, &stopTimedOut)) return Finish(frame, result, RESULT_REMOVE_FAILED, 0);
