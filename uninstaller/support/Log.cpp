@@ -3,6 +3,7 @@
 #include "base/DebugOut.h"
 #include "base/Handle.h"
 #include "base/Text.h"
+#include "uninstaller/support/IniList.h"
 #include "uninstaller/support/Paths.h"
 
 #include <cwchar>
@@ -61,35 +62,29 @@ void AppendLogSwitch(wchar_t* commandLine, size_t capacity) {
 
 void SetLogPath(const wchar_t* value) {
     if (value == nullptr) return;
-    wchar_t fields[264];
-    base::CopyText(fields, value);
-    // Split as a tokenizer does: runs of separators count as one, leading ones are skipped.
-    wchar_t* path = fields;
-    while (*path == L';') ++path;
-    if (*path == 0) return;
-    wchar_t* option = wcschr(path, L';');
-    if (option) {
-        *option++ = 0;
-        while (*option == L';') ++option;
-        if (wchar_t* end = wcschr(option, L';')) *end = 0;
-        if (_wcsicmp(option, L"HIDE") == 0) g_folderAttribute = FILE_ATTRIBUTE_HIDDEN;
-    }
+    wchar_t text[264];
+    base::CopyText(text, value);
+    const std::vector<std::wstring_view> fields = SplitFields(text);
+    if (fields.empty()) return;
+    if (fields.size() > 1 && fields[1].size() == 4 && _wcsnicmp(fields[1].data(), L"HIDE", 4) == 0)
+        g_folderAttribute = FILE_ATTRIBUTE_HIDDEN;
+    const std::wstring path(fields[0]);
 
     // A path that holds variables is used as expanded; one that cannot be expanded counts as
     // holding none.
     wchar_t expanded[MAX_PATH] = {};
-    const DWORD needed = ::ExpandEnvironmentStringsW(path, expanded, MAX_PATH);
-    if (needed > 0 && needed <= MAX_PATH && _wcsicmp(expanded, path) != 0) {
+    const DWORD needed = ::ExpandEnvironmentStringsW(path.c_str(), expanded, MAX_PATH);
+    if (needed > 0 && needed <= MAX_PATH && _wcsicmp(expanded, path.c_str()) != 0) {
         base::CopyText(g_logPath, expanded);
         return;
     }
     // A full path is used as it stands; anything else lies below the root of the Windows drive.
-    if (IsAbsolutePath(path)) {
-        if (wcslen(path) < MAX_PATH) base::CopyText(g_logPath, path);
+    if (IsAbsolutePath(path.c_str())) {
+        if (path.size() < MAX_PATH) base::CopyText(g_logPath, path);
         return;
     }
     wchar_t joined[MAX_PATH] = {};
-    if (GetWindowsDriveRoot(joined, MAX_PATH) && AppendPath(joined, MAX_PATH, path) >= 0)
+    if (GetWindowsDriveRoot(joined, MAX_PATH) && AppendPath(joined, MAX_PATH, path.c_str()) >= 0)
         base::CopyText(g_logPath, joined);
 }
 
