@@ -13,6 +13,19 @@
 
 namespace {
 
+std::wstring ProfilesFolder() {
+    wchar_t path[MAX_PATH] = {};
+    DWORD chars = MAX_PATH;
+    return ::GetProfilesDirectoryW(path, &chars) ? std::wstring(path) : std::wstring();
+}
+
+// The folder without its last component; empty when there is none.
+std::wstring ParentFolder(std::wstring path) {
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    const size_t cut = path.rfind(L'\\');
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+}
+
 std::vector<std::wstring> CollectShellFolders() {
     static const int kFolders[] = {
         CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86,
@@ -38,19 +51,6 @@ std::vector<std::wstring> CollectShellFolders() {
 const std::vector<std::wstring>& ShellFolders() {
     static const std::vector<std::wstring> folders = CollectShellFolders();
     return folders;
-}
-
-std::wstring ProfilesFolder() {
-    wchar_t path[MAX_PATH] = {};
-    DWORD chars = MAX_PATH;
-    return ::GetProfilesDirectoryW(path, &chars) ? std::wstring(path) : std::wstring();
-}
-
-// The folder without its last component; empty when there is none.
-std::wstring ParentFolder(std::wstring path) {
-    while (!path.empty() && path.back() == L'\\') path.pop_back();
-    const size_t cut = path.rfind(L'\\');
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "uninstaller/support/Log.h"
 #include "uninstaller/support/Paths.h"
 #include "uninstaller/support/Privilege.h"
+#include "uninstaller/support/Registry.h"
 
 #include <cwchar>
 #include <string>
@@ -96,16 +97,8 @@ int FindProfileFolder(const wchar_t* sid, wchar_t* folder, size_t capacity) {
     folder[0] = 0;
     wchar_t keyPath[MAX_PATH] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
     if (AppendPath(keyPath, MAX_PATH, sid) < 0) return 0;
-    HKEY opened = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS)
-        return 0;
-    base::UniqueRegKey key(opened);
-    // RegGetValue terminates the text and refuses one that does not fit.
     wchar_t value[MAX_PATH] = {};
-    DWORD size = sizeof(value);
-    if (::RegGetValueW(key.Get(), nullptr, L"ProfileImagePath", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                       nullptr, value, &size) != ERROR_SUCCESS)
-        return 0;
+    if (!ReadRegistryString(HKEY_LOCAL_MACHINE, keyPath, L"ProfileImagePath", value, MAX_PATH)) return 0;
     wchar_t expanded[MAX_PATH] = {};
     const DWORD needed = ::ExpandEnvironmentStringsW(value, expanded, MAX_PATH);
     if (needed == 0 || needed > MAX_PATH) return 0;
