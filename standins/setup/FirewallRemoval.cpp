@@ -5,6 +5,7 @@
 #include <netfw.h>
 
 #include <functional>
+#include <initializer_list>
 
 namespace setup {
 

@@ -7,6 +7,7 @@
 #include "standins/setup/CallLog.h"
 #include "standins/setup/FirewallRemoval.h"
 
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -32,6 +33,13 @@ std::wstring OutcomeText(const setup::RemovalResult& removal) {
     return L"";
 }
 
+// The export's answer to a removal, logged after `call`, the export with its arguments.
+int Answer(const setup::RemovalResult& removal, const std::wstring& call) {
+    const int result = ExportResult(removal.outcome);
+    setup::AppendCallLog(base::Format(L"%s -> %d %s", call, result, OutcomeText(removal)));
+    return result;
+}
+
 }  // namespace
 
 extern "C" int WINAPI CheckUserPrivilege(int reserved, DWORD* detail) {
@@ -43,25 +51,16 @@ extern "C" int WINAPI CheckUserPrivilege(int reserved, DWORD* detail) {
 }
 
 extern "C" int WINAPI WindowsFirewallRemoveApp(const wchar_t* path) {
-    const setup::RemovalResult removal = setup::RemoveAllowedApplication(path);
-    const int result = ExportResult(removal.outcome);
-    setup::AppendCallLog(base::Format(L"WindowsFirewallRemoveApp %s -> %d %s", path, result, OutcomeText(removal)));
-    return result;
+    return Answer(setup::RemoveAllowedApplication(path), base::Format(L"WindowsFirewallRemoveApp %s", path));
 }
 
 extern "C" int WINAPI WindowsFirewallRemovePort(int protocol, int port) {
-    const setup::RemovalResult removal = setup::RemoveOpenPort(protocol, port);
-    const int result = ExportResult(removal.outcome);
-    setup::AppendCallLog(
-        base::Format(L"WindowsFirewallRemovePort %d %d -> %d %s", protocol, port, result, OutcomeText(removal)));
-    return result;
+    return Answer(setup::RemoveOpenPort(protocol, port),
+                  base::Format(L"WindowsFirewallRemovePort %d %d", protocol, port));
 }
 
 extern "C" int WINAPI WindowsFirewallRemovePolicy(const wchar_t* name) {
-    const setup::RemovalResult removal = setup::RemoveFirewallRules(name);
-    const int result = ExportResult(removal.outcome);
-    setup::AppendCallLog(base::Format(L"WindowsFirewallRemovePolicy %s -> %d %s", name, result, OutcomeText(removal)));
-    return result;
+    return Answer(setup::RemoveFirewallRules(name), base::Format(L"WindowsFirewallRemovePolicy %s", name));
 }
 
 static_assert(std::is_same_v<decltype(&CheckUserPrivilege), CheckUserPrivilegeFunction>);
