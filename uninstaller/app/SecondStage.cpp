@@ -27,12 +27,6 @@ constexpr int kFolderAttempts = 100;
 constexpr wchar_t kFreshFolderPrefix[] = L"Uninst-";
 constexpr wchar_t kLine[] = L"--------------------------------------------------";
 
-std::wstring ModuleFile() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
-}
-
 const wchar_t* FileNamePart(const wchar_t* path) {
     const wchar_t* slash = wcsrchr(path, L'\\');
     return slash ? slash + 1 : path;
@@ -161,7 +155,7 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
         return false;
     }
 
-    const std::wstring program = ModuleFile();
+    const std::wstring program = ProgramFilePath();
     const wchar_t* sources[] = {state->listIniPath, state->uiIniPath, program.c_str()};
     std::vector<std::wstring> copies;
     for (const wchar_t* source : sources) {
@@ -228,7 +222,7 @@ int RunSecondStage(UninstallState* state) {
     LogPrint(L"*** Uninstaller Information ***");
     LogPrint(L"  Uninstall Start!!");
 
-    const std::wstring ownFile = ModuleFile();
+    const std::wstring ownFile = ProgramFilePath();
     WaitForFirstStage(state);
     DeleteFirstStageProgram(state, ownFile);
     RemoveListedFolders(state);

@@ -361,4 +361,30 @@ TEST(FailedHandOver, KeepsTheIniFilesBesideTheProgramAndEndsWithFive) {
     RemoveEverything();
 }
 
+// ---- A list the program must refuse ----
+
+TEST(Refusal, AHostileListRemovesNothingAndEndsWithFour) {
+    RemoveEverything();
+    const std::wstring product = kFailRoot + L"\\Product";
+    MakeFolders(product);
+    Copy(L"Uninst.exe", product + L"\\Uninst.exe");
+    Copy(L"_Setup64.dll", product + L"\\_Setup64.dll");
+    WriteIniFile(product + L"\\Uninst.ini", kUiIni);
+    WriteIniFile(product + L"\\Unflist.ini", L"[UNINSTALL]\nREGISTKEY=UnappE2E2Product\nLOG=" + kFailRoot +
+                                                 L"\\uninstall.log\n[FILE]\nFILE_000=" + product +
+                                                 L"\\file.txt\nFILE_001=..\\..\\Windows\\win.ini\n");
+    WriteTextFile(product + L"\\file.txt", "product");
+    CreateKey(HKEY_LOCAL_MACHINE, kFailUninstallKey);
+    SetString(HKEY_LOCAL_MACHINE, kFailUninstallKey, L"InstallLocation", product);
+
+    EXPECT_EQ(4u, RunUninstaller(product + L"\\Uninst.exe", L"-s -dlog", {}));
+    EXPECT_TRUE(FileExistsAt(product + L"\\file.txt"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kFailUninstallKey));
+    const std::vector<std::wstring> log = ReadLogLines(kFailRoot + L"\\uninstall.log");
+    EXPECT_EQ(1, CountLines(log, L"  Refused: " + product + L"\\Unflist.ini [FILE] FILE_001=..\\..\\Windows\\win.ini : not a full path"));
+    EXPECT_EQ(1, CountLines(log, L"*** return [4] ***"));
+    EXPECT_EQ(0, CountLines(log, L"*** Delete Files Information ***"));
+    RemoveEverything();
+}
+
 }  // namespace
