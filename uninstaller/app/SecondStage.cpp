@@ -49,6 +49,13 @@ bool CreateFreshFolder(const wchar_t* parent, wchar_t* folder, size_t capacity) 
     return false;
 }
 
+// A folder that RelaunchFromTemp makes: named so, right under the temporary folder.
+bool IsFreshFolder(const std::wstring& folder) {
+    wchar_t temp[MAX_PATH] = {};
+    return GetTempFolder(MAX_PATH, temp) && IsSamePath(ParentOf(folder).c_str(), temp) &&
+           _wcsnicmp(FileNamePart(folder.c_str()), kFreshFolderPrefix, wcslen(kFreshFolderPrefix)) == 0;
+}
+
 bool SameContents(const wchar_t* a, const wchar_t* b) {
     base::UniqueHandle fileA(
         ::CreateFileW(a, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -223,6 +230,14 @@ int RunSecondStage(UninstallState* state) {
     LogPrint(L"  Uninstall Start!!");
 
     const std::wstring ownFile = ProgramFilePath();
+    const std::wstring ownFolder = ParentOf(ownFile);
+    if (!IsFreshFolder(ownFolder)) {
+        // "-u" given to a program that the first stage did not copy (the product's own, say)
+        // would delete the product's INI files and schedule the program itself for deletion
+        // without removing anything else.
+        LogPrint(L"  Not a copy of the first stage: %s", ownFile);
+        return -1;
+    }
     WaitForFirstStage(state);
     DeleteFirstStageProgram(state, ownFile);
     RemoveListedFolders(state);
@@ -233,15 +248,9 @@ int RunSecondStage(UninstallState* state) {
 
     ::MoveFileExW(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     LogPrint(L"  %s", ownFile);
-    // The folder goes after the file in it, and only when it is the fresh folder that the
-    // first stage made under the temporary folder.
-    const std::wstring ownFolder = ParentOf(ownFile);
-    wchar_t temp[MAX_PATH] = {};
-    if (GetTempFolder(MAX_PATH, temp) && IsSamePath(ParentOf(ownFolder).c_str(), temp) &&
-        _wcsnicmp(FileNamePart(ownFolder.c_str()), kFreshFolderPrefix, wcslen(kFreshFolderPrefix)) == 0) {
-        ::MoveFileExW(ownFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        LogPrint(L"  %s", ownFolder);
-    }
+    // The folder goes after the file in it.
+    ::MoveFileExW(ownFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    LogPrint(L"  %s", ownFolder);
 
     if (state->rebootFlag && !(state->runFlags & RUNFLAG_NO_RESTART)) {
         EnablePrivilege(L"SeShutdownPrivilege", 1);
