@@ -2,7 +2,6 @@
 
 #include "base/Format.h"
 
-#include <cwctype>
 #include <vector>
 
 std::vector<std::wstring_view> SplitFields(std::wstring_view text, wchar_t separator) {
@@ -64,7 +63,8 @@ unsigned long long VersionNumber(const wchar_t* text) {
     const wchar_t* p = text;
     for (unsigned long long weight : weights) {
         unsigned long long part = 0;
-        while (std::iswdigit(*p)) part = part * 10 + static_cast<unsigned long long>(*p++ - L'0');
+        // ASCII digits only: iswdigit also accepts other scripts' digits, whose values are not c - '0'.
+        while (*p >= L'0' && *p <= L'9') part = part * 10 + static_cast<unsigned long long>(*p++ - L'0');
         number += part * weight;
         while (*p && *p != L'.') ++p;
         if (*p == L'.') ++p;

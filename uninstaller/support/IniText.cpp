@@ -89,6 +89,8 @@ wchar_t* PickToken(wchar_t* text, const wchar_t* separator, int highestIndex, in
 
     wchar_t* found = std::wcsstr(text, separator);
     if (!found) return index == 0 ? text : nullptr;
+    // Index k is field k also for a list of two fields (highest index 1): reading field 0 for
+    // index 1 there would hand a reader its first field in place of the second.
     if (index == 0) {
         *found = 0;
         return text;

@@ -34,7 +34,8 @@ LocalUserEntry* EnumerateLocalUsers(DWORD* count) {
     }
     if (api.enumerate == nullptr || api.free == nullptr) return nullptr;
 
-    // One call returns as many accounts as fit its buffer; the resume handle walks the rest.
+    // One call returns as many accounts as fit its buffer; the resume handle walks the rest, so
+    // a machine with many accounts has every user's hive cleaned, not only the first page's.
     std::vector<std::wstring> names;
     DWORD resume = 0;
     DWORD status;

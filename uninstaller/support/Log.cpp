@@ -3,6 +3,7 @@
 #include "base/DebugOut.h"
 #include "base/Handle.h"
 #include "base/Text.h"
+#include "uninstaller/support/IniList.h"
 #include "uninstaller/support/Paths.h"
 
 #include <cwchar>
@@ -28,6 +29,42 @@ bool IsAbsolutePath(const wchar_t* path) {
     return (PathRootLength(path) == 2 && path[2] == L'\\') || (path[0] == L'\\' && path[1] == L'\\');
 }
 
+// Appends of two processes to one file are not atomic everywhere (Wine loses lines), and the
+// first and the second stage write one log: a mutex named after the file serialises them.
+// File names ignore case, so the name is made from the upper-cased path; a hash keeps it
+// short and free of backslashes.
+std::wstring LogMutexName(const wchar_t* path) {
+    std::wstring upper(path);
+    if (!upper.empty()) ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    unsigned long long hash = 14695981039346656037ull;
+    for (wchar_t c : upper) {
+        hash ^= static_cast<unsigned long long>(c);
+        hash *= 1099511628211ull;
+    }
+    return base::Format(L"ZvUninstallerLog_%016llx", hash);
+}
+
+// Holds the log's mutex for one line. A holder that died leaves it abandoned, which hands it
+// over; one that hangs is waited for only so long, and the line is then written regardless.
+class LogFileLock {
+public:
+    explicit LogFileLock(const wchar_t* path) : mutex_(::CreateMutexW(nullptr, FALSE, LogMutexName(path).c_str())) {
+        if (!mutex_) return;
+        const DWORD waited = ::WaitForSingleObject(mutex_.Get(), kWaitMs);
+        owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+    ~LogFileLock() {
+        if (owned_) ::ReleaseMutex(mutex_.Get());
+    }
+    LogFileLock(const LogFileLock&) = delete;
+    LogFileLock& operator=(const LogFileLock&) = delete;
+
+private:
+    static constexpr DWORD kWaitMs = 10000;
+    base::UniqueHandle mutex_;
+    bool owned_ = false;
+};
+
 void SetDefaultLogPath() {
     wchar_t path[MAX_PATH] = {};
     if (GetWindowsDriveRoot(path, MAX_PATH) && AppendPath(path, MAX_PATH, L"Setup.txt") >= 0)
@@ -47,13 +84,19 @@ void ParseLogSwitch(const wchar_t* argument) {
     if (wcsstr(text, L"qa")) LogFlags |= LOGFLAG_QA;
 }
 
+std::wstring LogSwitchText() {
+    std::wstring words;
+    if (LogFlags & LOGFLAG_FILE) words += L"log";
+    if (LogFlags & LOGFLAG_DEBUGGER) words += L"out";
+    if (LogFlags & LOGFLAG_QA) words += L"qa";
+    return words.empty() ? words : L"-d" + words;
+}
+
 void AppendLogSwitch(wchar_t* commandLine, size_t capacity) {
-    if (LogFlags == 0 || commandLine == nullptr) return;
-    std::wstring switchText = L" -d";
-    if (LogFlags & LOGFLAG_FILE) switchText += L"log";
-    if (LogFlags & LOGFLAG_DEBUGGER) switchText += L"out";
-    if (LogFlags & LOGFLAG_QA) switchText += L"qa";
-    if (switchText.size() == 3) return;
+    if (commandLine == nullptr) return;
+    const std::wstring word = LogSwitchText();
+    if (word.empty()) return;
+    const std::wstring switchText = L" " + word;
     const size_t length = wcsnlen(commandLine, capacity);
     if (length + switchText.size() >= capacity) return;
     wmemcpy(commandLine + length, switchText.c_str(), switchText.size() + 1);
@@ -61,35 +104,29 @@ void AppendLogSwitch(wchar_t* commandLine, size_t capacity) {
 
 void SetLogPath(const wchar_t* value) {
     if (value == nullptr) return;
-    wchar_t fields[264];
-    base::CopyText(fields, value);
-    // Split as a tokenizer does: runs of separators count as one, leading ones are skipped.
-    wchar_t* path = fields;
-    while (*path == L';') ++path;
-    if (*path == 0) return;
-    wchar_t* option = wcschr(path, L';');
-    if (option) {
-        *option++ = 0;
-        while (*option == L';') ++option;
-        if (wchar_t* end = wcschr(option, L';')) *end = 0;
-        if (_wcsicmp(option, L"HIDE") == 0) g_folderAttribute = FILE_ATTRIBUTE_HIDDEN;
-    }
+    wchar_t text[264];
+    base::CopyText(text, value);
+    const std::vector<std::wstring_view> fields = SplitFields(text);
+    if (fields.empty()) return;
+    if (fields.size() > 1 && fields[1].size() == 4 && _wcsnicmp(fields[1].data(), L"HIDE", 4) == 0)
+        g_folderAttribute = FILE_ATTRIBUTE_HIDDEN;
+    const std::wstring path(fields[0]);
 
     // A path that holds variables is used as expanded; one that cannot be expanded counts as
     // holding none.
     wchar_t expanded[MAX_PATH] = {};
-    const DWORD needed = ::ExpandEnvironmentStringsW(path, expanded, MAX_PATH);
-    if (needed > 0 && needed <= MAX_PATH && _wcsicmp(expanded, path) != 0) {
+    const DWORD needed = ::ExpandEnvironmentStringsW(path.c_str(), expanded, MAX_PATH);
+    if (needed > 0 && needed <= MAX_PATH && _wcsicmp(expanded, path.c_str()) != 0) {
         base::CopyText(g_logPath, expanded);
         return;
     }
     // A full path is used as it stands; anything else lies below the root of the Windows drive.
-    if (IsAbsolutePath(path)) {
-        if (wcslen(path) < MAX_PATH) base::CopyText(g_logPath, path);
+    if (IsAbsolutePath(path.c_str())) {
+        if (path.size() < MAX_PATH) base::CopyText(g_logPath, path);
         return;
     }
     wchar_t joined[MAX_PATH] = {};
-    if (GetWindowsDriveRoot(joined, MAX_PATH) && AppendPath(joined, MAX_PATH, path) >= 0)
+    if (GetWindowsDriveRoot(joined, MAX_PATH) && AppendPath(joined, MAX_PATH, path.c_str()) >= 0)
         base::CopyText(g_logPath, joined);
 }
 
@@ -123,6 +160,7 @@ int AppendLogLine(const wchar_t* message) {
         CreateLogFolders(g_logPath);
         g_foldersCreated = 1;
     }
+    const LogFileLock fileLock(g_logPath);
     // Append-only access makes every write land at the end, also against other processes
     // (the second stage) that append to the same file.
     base::UniqueHandle file(::CreateFileW(g_logPath, FILE_APPEND_DATA | SYNCHRONIZE,
@@ -153,10 +191,14 @@ void CreateLogFolders(const wchar_t* logPath) {
     const wchar_t* lastSlash = wcsrchr(logPath, L'\\');
     if (lastSlash == nullptr) return;
     const std::wstring folder(logPath, lastSlash);
+    const bool existed = ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
     CreateDirectoryChain(folder.c_str(), nullptr);
-    // Only a "HIDE" request changes the holding folder, and then only by adding the hidden
-    // bit: the folder may be the user's own, and a drive or share root is never touched.
-    if (g_folderAttribute != FILE_ATTRIBUTE_HIDDEN || folder.size() <= PathRootLength(folder.c_str())) return;
+    // Unlike the first line resetting the holding folder to normal attributes, only a "HIDE"
+    // request changes it, only by adding the hidden bit, and only when this run created it: a
+    // folder that was there before (the Windows folder, the user's Temp, a drive or share root)
+    // belongs to someone else.
+    if (g_folderAttribute != FILE_ATTRIBUTE_HIDDEN || existed || folder.size() <= PathRootLength(folder.c_str()))
+        return;
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
     ::SetFileAttributesW(folder.c_str(), (attributes & ~FILE_ATTRIBUTE_DIRECTORY) | FILE_ATTRIBUTE_HIDDEN);

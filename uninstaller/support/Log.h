@@ -1,6 +1,8 @@
 // The uninstaller's diagnostic log, written only when the program is started with
 // "-d". Every line opens the file, appends and closes it, so nothing is lost when the
-// process is killed, and the second stage appends to the file of the first.
+// process is killed, and the second stage appends to the file of the first. Lines are
+// serialised between threads by a lock and between processes by a mutex named after
+// the file.
 //
 // Line conventions of every caller: a heading "*** Title ***", items indented by two
 // blanks, details by four, errors as "    --> Error: 0x%08x", stages as "[1] Title",
@@ -14,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Bits of LogFlags.
@@ -27,12 +30,16 @@ extern uint16_t LogFlags;
 // Takes one command-line argument that begins with "-d" ("-dlog", "-dout", "-dlogqa").
 void ParseLogSwitch(const wchar_t* argument);
 
-// Appends " -d" with the words that reproduce LogFlags to a child's command line,
-// only when the whole result fits in `capacity` characters.
+// The switch that reproduces LogFlags for a child process: "-d" followed by "log",
+// "out" and "qa" as set, without a leading blank; empty when there is nothing to pass on.
+std::wstring LogSwitchText();
+
+// Appends a blank and LogSwitchText() to a child's command line, only when the whole
+// result fits in `capacity` characters.
 void AppendLogSwitch(wchar_t* commandLine, size_t capacity);
 
 // Takes the LOG value: a path, optionally followed by ";HIDE" to hide the folder that
-// holds the log. Environment variables are expanded; a path without them is taken
+// holds the log when the first line creates it. Environment variables are expanded; a path without them is taken
 // relative to the root of the Windows drive.
 void SetLogPath(const wchar_t* value);
 
@@ -63,5 +70,6 @@ int LogPrint(std::wstring_view format, const A&... args) {
 // or written.
 int AppendLogLine(const wchar_t* message);
 
-// Creates the folders of the log path and hides the holding folder when asked.
+// Creates the folders of the log path and, after a "HIDE" field, hides the holding
+// folder when this call created it.
 void CreateLogFolders(const wchar_t* logPath);

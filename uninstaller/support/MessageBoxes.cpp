@@ -4,8 +4,10 @@
 #include "uninstaller/support/IniText.h"
 #include "uninstaller/support/OsKind.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,7 +17,6 @@ namespace {
 
 constexpr size_t kCaptionChars = 256;
 constexpr size_t kMessageChars = 2048;
-constexpr size_t kFitPathChars = 264;
 
 int SystemMessageBox(HINSTANCE instance, HWND owner, const wchar_t* text, const wchar_t* caption, UINT style) {
     MSGBOXPARAMSW params = {};
@@ -181,27 +182,40 @@ void FitPathText(const wchar_t* path, wchar_t* output, size_t capacity, int widt
     };
     if (fits(source, std::wcslen(source))) return;
 
-    wchar_t copy[kFitPathChars];
-    base::CopyText(copy, source);
-    const size_t length = std::wcslen(copy);
+    // The whole path takes part, however long: a copy cut to a fixed length would lose the
+    // trailing folders and the file name, which are what the label is to show.
+    const std::wstring_view whole(source);
 
     // Keep the drive and as many whole trailing folders as fit.
-    for (size_t start = 3; start < length;) {
-        const wchar_t* backslash = std::wcschr(copy + start, L'\\');
-        if (!backslash) break;
-        std::wstring candidate(copy, 3);
+    for (size_t start = 3; start < whole.size();) {
+        const size_t backslash = whole.find(L'\\', start);
+        if (backslash == std::wstring_view::npos) break;
+        std::wstring candidate(whole.substr(0, 3));
         candidate += L"...";
-        candidate += backslash;
+        candidate += whole.substr(backslash);
         base::CopyText(output, capacity, candidate);
         if (fits(candidate.c_str(), candidate.size())) return;
         // A folder name of up to two characters behind this backslash is passed over.
-        start = static_cast<size_t>(backslash - copy) + 4;
+        start = backslash + 4;
     }
 
+    // The longest head that fits with "..." behind it, at least one character. Widths grow
+    // with the length, so a binary search finds what cutting one character at a time would,
+    // without measuring a long path thousands of times.
     const int dots = measure(L"...", 3);
-    size_t keep = length;
-    while (keep > 1 && measure(copy, static_cast<int>(keep)) + dots >= width) --keep;
-    std::wstring head(copy, keep);
+    size_t keep = 1;
+    size_t low = 2;
+    size_t high = whole.size();
+    while (low <= high) {
+        const size_t middle = low + (high - low) / 2;
+        if (measure(source, static_cast<int>(middle)) + dots < width) {
+            keep = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    std::wstring head(whole.substr(0, std::min(keep, whole.size())));
     head += L"...";
     base::CopyText(output, capacity, head);
 }

@@ -12,7 +12,9 @@ int CheckNamedMutex(const wchar_t* name, int global, int own) {
     if (global && GetOsKind() > OS_WINNT4) fullName = L"Global\\";
     if (name) fullName += name;
     const HANDLE mutex = ::CreateMutexW(nullptr, own ? TRUE : FALSE, fullName.c_str());
-    if (mutex == nullptr) return 1;
+    // Refused access means someone (another user's session) holds it. Any other refusal is a
+    // name no mutex can have, such as a window title with a backslash: nothing runs under it.
+    if (mutex == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED ? 1 : 0;
     // A handle kept to someone else's mutex would keep it alive after its owner ends.
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
         ::CloseHandle(mutex);

@@ -3,6 +3,7 @@
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
+#include "uninstaller/support/IniList.h"
 #include "uninstaller/support/SystemFunction.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -50,18 +50,6 @@ int ServicePackNumberOf(const wchar_t* csdVersion) {
     const std::wstring_view text = base::FieldText(csdVersion, 128);
     if (text.size() <= 13) return 0;
     return static_cast<int>(wcstol(std::wstring(text.substr(13)).c_str(), nullptr, 10));
-}
-
-std::vector<std::wstring_view> SplitSkippingEmpty(std::wstring_view text, wchar_t separator) {
-    std::vector<std::wstring_view> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::wstring_view::npos) end = text.size();
-        if (end > start) parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
 }
 
 }  // namespace
@@ -193,11 +181,11 @@ void SelectOsIniLabel(const wchar_t* iniPath, OsKind kind, DWORD osFlags, const 
     const bool listed = kind >= OS_WIN2000 && kind <= OS_WIN2012;
     if (!old && !listed) return;
 
-    for (std::wstring_view entry : SplitSkippingEmpty(value, L';')) {
+    for (std::wstring_view entry : SplitFields(value, L';')) {
         const size_t colon = entry.find(L':');
         if (colon == std::wstring_view::npos || colon + 1 == entry.size()) return;
         const std::wstring entryLabel(entry.substr(0, std::min<size_t>(colon, OS_LABEL_CHARS - 1)));
-        for (std::wstring_view token : SplitSkippingEmpty(entry.substr(colon + 1), L',')) {
+        for (std::wstring_view token : SplitFields(entry.substr(colon + 1), L',')) {
             const std::wstring entryToken(token);
             if (old) {
                 // Windows 95 to NT 4: the first entry that names the kind wins.

@@ -15,6 +15,8 @@ int ParseNumber(const wchar_t* text, int base) {
             digit = *p - L'A' + 10;
         else
             return -1;
+        // A digit equal to the base ("a" in base 10) is refused like any larger one, and so is
+        // a value past int: either would turn a mistyped INI value into a wrong number.
         if (digit >= base) return -1;
         value = value * base + digit;
         if (value > INT_MAX) return -1;

@@ -83,6 +83,8 @@ int GetWindowsDriveRoot(wchar_t* root, size_t capacity) {
 
 size_t PathRootLength(const wchar_t* path) {
     if (path == nullptr) return 0;
+    // A network path's root is the share, \\server\share, not its first component alone: the
+    // share cannot be created and is never to be hidden, like a drive.
     if (IsAsciiLetter(path[0]) && path[1] == L':') return 2;
     if (path[0] == L'\\' && path[1] == L'\\') {
         const wchar_t* p = path + 2;
@@ -137,7 +139,8 @@ int CreateDirectoryChain(const wchar_t* path, DWORD* error) {
 
 int FileExists(const wchar_t* path) {
     if (path == nullptr || *path == 0) return 0;
-    // A search would match a pattern against any file in the folder; only the exact name counts.
+    // A search would match a pattern against any file in the folder, and would find a folder of
+    // that name as well: only a file of exactly that name counts.
     const wchar_t* name = wcsncmp(path, L"\\\\?\\", 4) == 0 ? path + 4 : path;
     if (wcspbrk(name, L"*?")) return 0;
     WIN32_FIND_DATAW found;

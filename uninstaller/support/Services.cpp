@@ -3,6 +3,7 @@
 #include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/support/FileVersion.h"
+#include "uninstaller/support/IniList.h"
 #include "uninstaller/support/Log.h"
 #include "uninstaller/support/OsKind.h"
 #include "uninstaller/support/Paths.h"
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -24,14 +26,17 @@ struct ServiceHandleTraits {
 };
 using UniqueServiceHandle = base::ScopedHandle<ServiceHandleTraits>;
 
-// Every service and driver type: SERVICE_DRIVER | SERVICE_WIN32.
-constexpr DWORD kAllServiceTypes = 0x3B;
 constexpr BYTE kModeVersionCheck = 3;
 constexpr BYTE kModeInstalledCheck = 4;
 constexpr DWORD kPathChars = 260;
 constexpr DWORD kRecordBytes = 520;
 
 ServiceWaits waits = DefaultServiceWaits();
+OpenServiceManagerFunction g_openManager = nullptr;
+
+SC_HANDLE OpenServiceManager(DWORD access) {
+    return g_openManager ? g_openManager(nullptr, nullptr, access) : ::OpenSCManagerW(nullptr, nullptr, access);
+}
 
 bool IsEmpty(const wchar_t* text) { return !text || !*text; }
 
@@ -39,19 +44,6 @@ bool IsEmpty(const wchar_t* text) { return !text || !*text; }
 bool ParametersKeyPath(const wchar_t* serviceName, wchar_t (&path)[kPathChars]) {
     base::CopyText(path, L"System\\CurrentControlSet\\Services");
     return AppendPath(path, kPathChars, serviceName) >= 0 && AppendPath(path, kPathChars, L"Parameters") >= 0;
-}
-
-long long VersionNumber(const wchar_t* text) {
-    static const long long weights[] = {100, 10, 1};
-    long long number = 0;
-    const wchar_t* p = text;
-    for (long long weight : weights) {
-        if (!p || !*p) break;
-        number += std::wcstol(p, nullptr, 10) * weight;
-        p = std::wcschr(p, L'.');
-        if (p) ++p;
-    }
-    return number;
 }
 
 void LogFolders() {
@@ -85,40 +77,48 @@ int Finish(const wchar_t* frame, ResultCode* result, ResultCode code, int return
     return returned;
 }
 
+// A service manager that cannot be asked is no proof that the service is gone.
+int CouldNotLook(const wchar_t* frame, ResultCode* result, DWORD error) {
+    LogPrint(L"    --> Error: 0x%08x", error);
+    return Finish(frame, result, RESULT_REGISTRY_READ_FAILED, 0);
+}
+
 }  // namespace
 
 ServiceWaits DefaultServiceWaits() { return ServiceWaits{1000, 30, 30, 1000}; }
 
 void SetServiceWaits(const ServiceWaits& newWaits) { waits = newWaits; }
 
-int IsServiceInstalled(const wchar_t* serviceName) {
-    if (IsEmpty(serviceName)) return 0;
-    UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
-    if (!manager) return 0;
-    DWORD resume = 0;
-    for (;;) {
-        DWORD needed = 0;
-        DWORD count = 0;
-        DWORD start = resume;
-        if (::EnumServicesStatusW(manager.Get(), kAllServiceTypes, SERVICE_STATE_ALL, nullptr, 0, &needed, &count,
-                                  &resume)) {
-            return 0;
+void SetServiceManagerOpener(OpenServiceManagerFunction open) { g_openManager = open; }
+
+ServicePresence QueryServiceInstalled(const wchar_t* serviceName, DWORD* error) {
+    if (error) *error = 0;
+    if (IsEmpty(serviceName)) return ServicePresence::Missing;
+    // Opening the service by its key name answers for services and drivers alike, and unlike a
+    // failed enumeration it tells a service that does not exist from a manager that could not be
+    // asked.
+    UniqueServiceHandle manager(OpenServiceManager(SC_MANAGER_CONNECT));
+    DWORD code = manager ? ERROR_SUCCESS : ::GetLastError();
+    if (manager) {
+        UniqueServiceHandle service(::OpenServiceW(manager.Get(), serviceName, SERVICE_QUERY_STATUS));
+        if (service) return ServicePresence::Installed;
+        code = ::GetLastError();
+        switch (code) {
+        case ERROR_SERVICE_DOES_NOT_EXIST:
+        case ERROR_INVALID_NAME:  // a name no service can have
+            return ServicePresence::Missing;
+        case ERROR_ACCESS_DENIED:  // it exists; we may only not look at it
+            return ServicePresence::Installed;
+        default:
+            break;
         }
-        if (::GetLastError() != ERROR_MORE_DATA || needed == 0) return 0;
-        std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[needed]());
-        if (!buffer) return 0;
-        resume = start;
-        BOOL last = ::EnumServicesStatusW(manager.Get(), kAllServiceTypes, SERVICE_STATE_ALL,
-                                          reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.get()), needed, &needed,
-                                          &count, &resume);
-        if (!last && ::GetLastError() != ERROR_MORE_DATA) return 0;
-        const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUSW*>(buffer.get());
-        for (DWORD i = 0; i < count; ++i) {
-            if (_wcsicmp(entries[i].lpServiceName, serviceName) == 0) return 1;
-        }
-        // More services may have been created between the two calls.
-        if (last || count == 0) return 0;
     }
+    if (error) *error = code;
+    return ServicePresence::Unknown;
+}
+
+int IsServiceInstalled(const wchar_t* serviceName) {
+    return QueryServiceInstalled(serviceName, nullptr) == ServicePresence::Installed ? 1 : 0;
 }
 
 int GetServiceVersions(const wchar_t* serviceName, const wchar_t* executablePath, int installed,
@@ -132,7 +132,7 @@ int GetServiceVersions(const wchar_t* serviceName, const wchar_t* executablePath
     // A resource whose last translation lacks the text reads as empty: that is no version
     // either, and an empty record could not be written after the service was created.
     if (GetFileVersionString(versionText, textChars, executablePath, L"FileVersion") && versionText[0] != 0) {
-        if (newVersion) *newVersion = VersionNumber(versionText);
+        if (newVersion) *newVersion = static_cast<long long>(VersionNumber(versionText));
     } else {
         base::CopyText(versionText, textChars, L"0.0.0.0");
     }
@@ -142,13 +142,8 @@ int GetServiceVersions(const wchar_t* serviceName, const wchar_t* executablePath
     wchar_t keyPath[kPathChars];
     if (!ParametersKeyPath(serviceName, keyPath)) return 1;
     wchar_t recorded[kRecordBytes / sizeof(wchar_t) + 1] = {};
-    DWORD size = kRecordBytes;
-    DWORD type = 0;
-    if (!ReadRegistryValue(HKEY_LOCAL_MACHINE, keyPath, L"ProductVersion", reinterpret_cast<BYTE*>(recorded), &size,
-                           &type)) {
-        return 1;
-    }
-    if (installedVersion) *installedVersion = VersionNumber(recorded);
+    if (!ReadRegistryString(HKEY_LOCAL_MACHINE, keyPath, L"ProductVersion", recorded, std::size(recorded))) return 1;
+    if (installedVersion) *installedVersion = static_cast<long long>(VersionNumber(recorded));
     LogPrint(L"既存ファイルバージョン %s", recorded);
     return 1;
 }
@@ -158,10 +153,9 @@ int WriteServiceVersion(const wchar_t* serviceName, const wchar_t* versionText) 
     wchar_t keyPath[kPathChars];
     if (!ParametersKeyPath(serviceName, keyPath)) return 0;
     HKEY raw = nullptr;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr) !=
-        ERROR_SUCCESS) {
+    const REGSAM access = KEY_ALL_ACCESS | KEY_WOW64_64KEY;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, 0, access, nullptr, &raw, nullptr) != ERROR_SUCCESS)
         return 0;
-    }
     base::UniqueRegKey key(raw);
     const DWORD bytes = static_cast<DWORD>((std::wcslen(versionText) + 1) * sizeof(wchar_t));
     return ::RegSetValueExW(key.Get(), L"ProductVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(versionText),
@@ -183,7 +177,7 @@ int CreateAndStartService(const wchar_t* serviceName, const wchar_t* executableP
         std::memcpy(dependencyList.get(), dependencies, dependencyBytes);
     }
 
-    UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    UniqueServiceHandle manager(OpenServiceManager(SC_MANAGER_ALL_ACCESS));
     if (!manager) return 0;
     std::wstring imagePath = L"\"";
     imagePath += executablePath;
@@ -211,7 +205,7 @@ int CreateAndStartService(const wchar_t* serviceName, const wchar_t* executableP
 int StopAndDeleteService(const wchar_t* serviceName, int* stopTimedOut) {
     if (stopTimedOut) *stopTimedOut = 0;
     if (IsEmpty(serviceName)) return 0;
-    UniqueServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    UniqueServiceHandle manager(OpenServiceManager(SC_MANAGER_ALL_ACCESS));
     if (!manager) return 0;
     UniqueServiceHandle service(::OpenServiceW(manager.Get(), serviceName, SERVICE_ALL_ACCESS));
     if (!service) return 0;
@@ -247,7 +241,10 @@ int ZvServiceInstall(const wchar_t* serviceName, const wchar_t* executablePath, 
     if (!FileExists(executablePath)) return Finish(frame, result, RESULT_FILE_MISSING, 0);
 
     LogPrint(L"[1] Check Service Information");
-    const int installed = IsServiceInstalled(serviceName);
+    DWORD lookError = 0;
+    const ServicePresence presence = QueryServiceInstalled(serviceName, &lookError);
+    if (presence == ServicePresence::Unknown) return CouldNotLook(frame, result, lookError);
+    const int installed = presence == ServicePresence::Installed ? 1 : 0;
     LogPrint(installed ? L"  --> Service is Over Write." : L"  --> Service is New Write.");
     const BYTE modeByte = static_cast<BYTE>(mode & 0xFF);
     if (modeByte == kModeInstalledCheck) {
@@ -277,7 +274,11 @@ int ZvServiceInstall(const wchar_t* serviceName, const wchar_t* executablePath, 
 
     LogPrint(L"[3] Uninstall Service");
     if (installed) {
-        if (!StopAndDeleteService(serviceName, nullptr)) return Finish(frame, result, RESULT_REMOVE_FAILED, 0);
+        int stopTimedOut = 0;
+        if (!StopAndDeleteService(serviceName, &stopTimedOut)) return Finish(frame, result, RESULT_REMOVE_FAILED, 0);
+        // The old service goes only when its process ends; until then no service of its name
+        // can be created, so the reinstall ends here with the uninstall's own code.
+        if (stopTimedOut) return Finish(frame, result, RESULT_SERVICE_STOP_FAILED, 0);
         LogPrint(L"  Service Uninstall.");
     }
     LogPrint(L"[4] Install Service");
@@ -307,7 +308,10 @@ int ZvServiceUninstall(const wchar_t* serviceName, ResultCode* result) {
     if (GetOsKind() <= OS_WINNT4) return Finish(frame, result, RESULT_NOT_TARGET_OS, 1);
 
     LogPrint(L"[1] Check Service Information");
-    if (!IsServiceInstalled(serviceName)) return Finish(frame, result, RESULT_NOT_INSTALLED, 1);
+    DWORD lookError = 0;
+    const ServicePresence presence = QueryServiceInstalled(serviceName, &lookError);
+    if (presence == ServicePresence::Unknown) return CouldNotLook(frame, result, lookError);
+    if (presence == ServicePresence::Missing) return Finish(frame, result, RESULT_NOT_INSTALLED, 1);
     LogPrint(L"[2] Uninstall Service");
     int stopTimedOut = 0;
     if (!StopAndDeleteService(serviceName, &stopTimedOut)) return Finish(frame, result, RESULT_REMOVE_FAILED, 0);

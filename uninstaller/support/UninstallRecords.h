@@ -25,20 +25,17 @@ void FreeRecords(void* records);
 
 // ---- Printer port monitors ----
 
-// One port of a monitor, by the PrintMode value under its key. The removal needs only
-// the name; the other settings are what the port's key says of its target.
+// One port of a monitor, by the PrintMode value under its key. The removal needs only the
+// name and the kind; the further settings under the key (the target's host, port number or
+// URL) are written by the monitor in a form of its own and are not kept.
 struct HostPortConfig {  // PrintMode 0 or missing: a host and a port number
     wchar_t name[260];
-    wchar_t hostName[260];
-    DWORD portNumber;
 };
 struct UrlPortConfig {  // PrintMode 1: a URL
     wchar_t name[260];
-    wchar_t url[260];
 };
 struct HostOnlyPortConfig {  // PrintMode 2: a host alone
     wchar_t name[260];
-    wchar_t hostName[260];
 };
 
 struct MonitorInfo {

@@ -166,11 +166,14 @@ TEST(FitPathText, StaysInsideItsBuffers) {
     wchar_t small[8];
     FitPathText(path.c_str(), small, std::size(small), 100, measure);
     EXPECT_STREQ(small, L"D:\\xxx.");
-    // Only the first 263 characters take part in the search for folders.
-    path = L"D:\\" + std::wstring(258, L'x') + L"\\yyyy";
+    // A path longer than any path buffer still keeps its file name.
+    path = L"D:\\" + std::wstring(300, L'x') + L"\\file.txt";
     wchar_t out[264];
+    FitPathText(path.c_str(), out, std::size(out), 160, measure);
+    EXPECT_STREQ(out, L"D:\\...\\file.txt");
+    path = std::wstring(40000, L'z');
     FitPathText(path.c_str(), out, std::size(out), 100, measure);
-    EXPECT_STREQ(out, L"D:\\...\\y");
+    EXPECT_STREQ(out, L"zzzzzz...");
 }
 
 TEST(FitPathToControl, WithoutTheControlThePathStandsCutToTheOutput) {

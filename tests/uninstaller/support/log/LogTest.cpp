@@ -3,6 +3,8 @@
 #include "TestFolder.h"
 #include "base/DebugOut.h"
 #include "base/Format.h"
+#include "base/Handle.h"
+#include "base/Text.h"
 #include "uninstaller/support/Paths.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +65,29 @@ std::wstring WindowsDriveRoot() {
     return root;
 }
 
+// Folders a faulty HIDE could reach outside the test's own: their attributes are put back
+// whatever a test did, since Wine keeps them in the prefix.
+class KeptAttributes {
+public:
+    explicit KeptAttributes(std::vector<std::wstring> folders) : folders_(std::move(folders)) {
+        for (const std::wstring& folder : folders_) attributes_.push_back(::GetFileAttributesW(folder.c_str()));
+    }
+    ~KeptAttributes() {
+        for (size_t i = 0; i < folders_.size(); ++i) {
+            if (attributes_[i] != INVALID_FILE_ATTRIBUTES &&
+                ::GetFileAttributesW(folders_[i].c_str()) != attributes_[i]) {
+                ::SetFileAttributesW(folders_[i].c_str(), attributes_[i] & ~FILE_ATTRIBUTE_DIRECTORY);
+            }
+        }
+    }
+    KeptAttributes(const KeptAttributes&) = delete;
+    KeptAttributes& operator=(const KeptAttributes&) = delete;
+
+private:
+    std::vector<std::wstring> folders_;
+    std::vector<DWORD> attributes_;
+};
+
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,6 +111,7 @@ protected:
     std::wstring folderName_;
     std::wstring folder_;
     std::vector<std::wstring> debugLines_;
+    const KeptAttributes kept_{{WindowsDriveRoot(), ExpandTemp(L"")}};
 };
 
 TEST_F(LogTest, SwitchWordsSetFlags) {
@@ -142,6 +169,16 @@ TEST_F(LogTest, SwitchIsPassedOnOnlyWhenItFits) {
     wchar_t unterminated[4] = {L'a', L'b', L'c', L'd'};
     AppendLogSwitch(unterminated, 4);
     EXPECT_EQ(unterminated[3], L'd');
+}
+
+TEST_F(LogTest, SwitchWithoutItsBlank) {
+    const std::pair<uint16_t, const wchar_t*> cases[] = {
+        {0x1, L"-dlog"}, {0x11, L"-dlogout"}, {0x111, L"-dlogoutqa"}, {0x100, L"-dqa"}, {0x0, L""}, {0x1000, L""},
+    };
+    for (const auto& [flags, want] : cases) {
+        LogFlags = flags;
+        EXPECT_EQ(LogSwitchText(), want) << flags;
+    }
 }
 
 TEST_F(LogTest, LogValueGivesPathAndFolderAttribute) {
@@ -301,14 +338,54 @@ TEST_F(LogTest, ExistingFolderKeepsItsAttributesWithoutHide) {
     EXPECT_FALSE(ReadBytes(holder + L"\\u.txt").empty());
 }
 
-TEST_F(LogTest, DriveRootIsNeverHidden) {
+TEST_F(LogTest, FoldersThatWereThereAreNeverHidden) {
+    ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr));
+    const std::wstring temp = ExpandTemp(L"");
     const std::wstring root = WindowsDriveRoot();
-    const DWORD before = ::GetFileAttributesW(root.c_str());
-    // The log file itself cannot be opened (the path names a folder), so nothing is written.
-    SetLogPath((L"%SystemDrive%\\" + std::wstring(L";HIDE")).c_str());
-    EXPECT_EQ(GetLogFolderAttribute(), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
-    CreateLogFolders(GetLogPath());
-    EXPECT_EQ(::GetFileAttributesW(root.c_str()), before);
+    struct Case {
+        std::wstring value;
+        std::wstring folder;
+    } cases[] = {
+        {LogValue(L"u.txt;HIDE"), folder_},  // a folder of the user's
+        {base::Format(L"%%TEMP%%\\%s.txt;HIDE", folderName_), temp},
+        // The log file itself cannot be opened (the path names a folder), so nothing is written.
+        {L"%SystemDrive%\\;HIDE", root},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ResetLog();
+        SetLogPath(c.value.c_str());
+        ASSERT_EQ(GetLogFolderAttribute(), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+        CreateLogFolders(GetLogPath());
+        const DWORD attributes = ::GetFileAttributesW(c.folder.c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(attributes & FILE_ATTRIBUTE_HIDDEN);
+    }
+}
+
+// Every line of a log that several writers shared is whole: the time stamp, a writer's
+// tag of eight equal letters and that writer's next number; each tag wrote `perTag` lines.
+::testing::AssertionResult LinesAreWhole(const std::vector<unsigned char>& bytes, const std::wstring& tags,
+                                         int perTag) {
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return ::testing::AssertionFailure() << "no mark";
+    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    std::vector<int> counts(tags.size());
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) return ::testing::AssertionFailure() << "unended line at " << start;
+        const std::wstring line = text.substr(start, end - start);
+        const size_t tag = line.size() == 21 + 13 ? tags.find(line[21]) : std::wstring::npos;
+        if (tag == std::wstring::npos || line.substr(21, 8) != std::wstring(8, tags[tag]) ||
+            line.substr(29) != base::Format(L" %04d", counts[tag]++)) {
+            return ::testing::AssertionFailure() << "broken line: " << base::WideToUtf8(line);
+        }
+        start = end + 2;
+    }
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (counts[i] != perTag) return ::testing::AssertionFailure() << counts[i] << " lines of writer " << i;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 TEST_F(LogTest, LinesOfTwoThreadsStayWhole) {
@@ -316,33 +393,41 @@ TEST_F(LogTest, LinesOfTwoThreadsStayWhole) {
     LogFlags = LOGFLAG_FILE;
     constexpr int kLines = 200;
     auto writer = [](wchar_t tag) {
-        for (int i = 0; i < kLines; ++i) LogPrint(L"%c%c%c%c%c%c%c%c %04d", tag, tag, tag, tag, tag, tag, tag, tag, i);
+        for (int i = 0; i < kLines; ++i) LogPrint(L"%s %04d", std::wstring(8, tag), i);
     };
     std::thread first(writer, L'A');
     std::thread second(writer, L'B');
     first.join();
     second.join();
+    EXPECT_TRUE(LinesAreWhole(ReadBytes(FolderPath(L"threads\\u.txt")), L"AB", kLines));
+}
 
-    const auto bytes = ReadBytes(FolderPath(L"threads\\u.txt"));
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[0], 0xFF);
-    EXPECT_EQ(bytes[1], 0xFE);
-    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
-    int counts[2] = {};
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find(L"\r\n", start);
-        ASSERT_NE(end, std::wstring::npos);
-        const std::wstring line = text.substr(start, end - start);
-        ASSERT_EQ(line.size(), 21u + 13u) << line;
-        const wchar_t tag = line[21];
-        ASSERT_TRUE(tag == L'A' || tag == L'B') << line;
-        EXPECT_EQ(line.substr(21, 8), std::wstring(8, tag));
-        EXPECT_EQ(line.substr(30), base::Format(L"%04d", counts[tag - L'A']++)) << line;
-        start = end + 2;
+// The first and the second stage are two processes appending to one file.
+TEST_F(LogTest, LinesOfTwoProcessesStayWhole) {
+    wchar_t writer[MAX_PATH] = {};
+    ASSERT_TRUE(GetModuleFolder(writer, MAX_PATH));
+    ASSERT_GE(AppendPath(writer, MAX_PATH, L"unsupport_log_writer.exe"), 0);
+    constexpr int kLines = 1000;
+    std::vector<base::UniqueHandle> processes;
+    for (const wchar_t* tag : {L"CCCCCCCC", L"DDDDDDDD"}) {
+        std::wstring commandLine =
+            base::Format(L"\"%s\" \"%s\" %s %d", writer, LogValue(L"processes\\u.txt"), tag, kLines);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        ASSERT_TRUE(::CreateProcessW(writer, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                     &process));
+        ::CloseHandle(process.hThread);
+        processes.emplace_back(process.hProcess);
     }
-    EXPECT_EQ(counts[0], kLines);
-    EXPECT_EQ(counts[1], kLines);
+    const HANDLE handles[] = {processes[0].Get(), processes[1].Get()};
+    ASSERT_EQ(::WaitForMultipleObjects(2, handles, TRUE, 120000), WAIT_OBJECT_0);
+    for (const auto& process : processes) {
+        DWORD code = 1;
+        EXPECT_TRUE(::GetExitCodeProcess(process.Get(), &code));
+        EXPECT_EQ(code, 0u);
+    }
+    EXPECT_TRUE(LinesAreWhole(ReadBytes(FolderPath(L"processes\\u.txt")), L"CD", kLines));
 }
 
 }  // namespace

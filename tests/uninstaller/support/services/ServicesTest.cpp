@@ -464,4 +464,45 @@ TEST_F(ServicesTest, UninstallOfMissingRunningAndStubbornServices) {
     }
 }
 
+TEST_F(ServicesTest, ReinstallOfAServiceThatWillNotStopReportsTheStopBound) {
+    TestServiceName name(L"hangreinstall");
+    ASSERT_EQ(Install(name, VersionedService(), L" -hangstop"), RESULT_SUCCESS);
+    int returned = 1;
+    EXPECT_EQ(Install(name, PlainService(), L"", kInstall, &returned), RESULT_SERVICE_STOP_FAILED);
+    EXPECT_EQ(returned, 0);
+    // Deleted, not replaced: it goes with its process.
+    name.EndProcess();
+    EXPECT_TRUE(name.WaitGone());
+}
+
+SC_HANDLE WINAPI RefusingManager(const wchar_t*, const wchar_t*, DWORD) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+}
+
+TEST_F(ServicesTest, ManagerThatCannotBeAskedIsNoMissingService) {
+    TestServiceName name(L"unasked");
+    ASSERT_EQ(Install(name, VersionedService()), RESULT_SUCCESS);
+    SetServiceManagerOpener(RefusingManager);
+    DWORD error = 0;
+    EXPECT_EQ(QueryServiceInstalled(name.get(), &error), ServicePresence::Unknown);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(IsServiceInstalled(name.get()), 0);
+    int returned = 1;
+    EXPECT_EQ(Install(name, VersionedService(), L"", kInstalledCheck, &returned), RESULT_REGISTRY_READ_FAILED);
+    EXPECT_EQ(returned, 0);
+    ResultCode code = RESULT_SUCCESS;
+    EXPECT_EQ(ZvServiceUninstall(name.get(), &code), 0);
+    EXPECT_EQ(code, RESULT_REGISTRY_READ_FAILED);
+    SetServiceManagerOpener(nullptr);
+
+    EXPECT_EQ(QueryServiceInstalled(name.get(), &error), ServicePresence::Installed);
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(CurrentState(name.get()), static_cast<DWORD>(SERVICE_RUNNING));
+    const std::wstring upper = base::Format(L"ZVTESTSVC_%u_UNASKED", ::GetCurrentProcessId());
+    EXPECT_EQ(QueryServiceInstalled(upper.c_str(), nullptr), ServicePresence::Installed);
+    EXPECT_EQ(QueryServiceInstalled(L"ZvTestSvc_never_created", nullptr), ServicePresence::Missing);
+    EXPECT_EQ(QueryServiceInstalled(L"", nullptr), ServicePresence::Missing);
+}
+
 }  // namespace

@@ -42,6 +42,50 @@ TEST(ReadRegistryValue, ReadsIntoTheCallersBuffer) {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
+TEST(ReadRegistryString, TakesOnlyTextAndAlwaysTerminatesIt) {
+    const std::wstring key = base::Format(L"Software\\unsupport_sysutil_string_%u", ::GetCurrentProcessId());
+    auto set = [&](const wchar_t* name, DWORD type, const void* data, DWORD bytes) {
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, type, data, bytes), ERROR_SUCCESS);
+    };
+    const wchar_t text[] = L"1.2.3";
+    const DWORD number = 0x00320031;  // the bytes of "12" without a terminator
+    set(L"Text", REG_SZ, text, sizeof(text));
+    set(L"Expand", REG_EXPAND_SZ, L"%TEMP%", 14);
+    set(L"Unterminated", REG_SZ, text, 10);
+    set(L"OddLength", REG_SZ, text, 7);
+    set(L"Number", REG_DWORD, &number, sizeof(number));
+    set(L"Binary", REG_BINARY, text, sizeof(text));
+    struct Case {
+        const wchar_t* name;
+        size_t capacity;
+        int result;
+        const wchar_t* want;
+    } cases[] = {
+        {L"Text", 64, 1, L"1.2.3"},
+        {L"Text", 6, 1, L"1.2.3"},  // the terminator is stored: five characters and it fill six
+        {L"Text", 5, 0, L""},       // a cut version would be another version
+        {L"Expand", 64, 1, L"%TEMP%"},
+        {L"Unterminated", 64, 1, L"1.2.3"},
+        {L"Unterminated", 6, 1, L"1.2.3"},
+        {L"Unterminated", 5, 0, L""},
+        {L"OddLength", 64, 1, L"1.2"},
+        {L"Number", 64, 0, L""},
+        {L"Binary", 64, 0, L""},
+        {L"Missing", 64, 0, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<wchar_t> buffer(c.capacity + 1, L'#');
+        EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, key.c_str(), c.name, buffer.data(), c.capacity), c.result);
+        EXPECT_STREQ(buffer.data(), c.want);
+        EXPECT_EQ(buffer[c.capacity], L'#');
+    }
+    wchar_t stale[8] = L"stale";
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, (key + L"\\Missing").c_str(), L"Text", stale, 8), 0);
+    EXPECT_STREQ(stale, L"");
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+}
+
 bool PrivilegeEnabled(const wchar_t* name) {
     LUID luid;
     ::LookupPrivilegeValueW(nullptr, name, &luid);
@@ -230,6 +274,35 @@ TEST(CheckNamedMutex, GlobalPrefixFromWindows2000On) {
     base::UniqueHandle global(::OpenMutexW(SYNCHRONIZE, FALSE, (L"Global\\" + name).c_str()));
     EXPECT_TRUE(global.IsValid());
     EXPECT_EQ(CheckNamedMutex(name.c_str(), 1, 0), 1);
+}
+
+TEST(CheckNamedMutex, NameTheSystemRejectsIsNoRunningProgram) {
+    // Application lists name mutexes after window titles, which may hold a backslash or run long.
+    const std::wstring names[] = {
+        base::Format(L"unsupport_title_%u\\Document", ::GetCurrentProcessId()),
+        base::Format(L"unsupport_long_%u_", ::GetCurrentProcessId()) + std::wstring(300, L'x'),
+    };
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CheckNamedMutex(name.c_str(), 0, 0), 0);
+        EXPECT_EQ(CheckNamedMutex(name.c_str(), 1, 0), 0);
+    }
+}
+
+TEST(CheckNamedMutex, MutexOthersMayNotOpenCountsAsHeld) {
+    const std::wstring name = base::Format(L"unsupport_locked_%u", ::GetCurrentProcessId());
+    // An empty access list grants nobody else anything, as another user's mutex would.
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ACL acl;
+    ASSERT_TRUE(::InitializeAcl(&acl, sizeof(acl), ACL_REVISION));
+    ASSERT_TRUE(::SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE));
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};
+    base::UniqueHandle holder(::CreateMutexW(&attributes, FALSE, name.c_str()));
+    ASSERT_TRUE(holder.IsValid());
+    base::UniqueHandle probe(::CreateMutexW(nullptr, FALSE, name.c_str()));
+    if (probe.IsValid() || ::GetLastError() != ERROR_ACCESS_DENIED) GTEST_SKIP() << "object access lists not enforced";
+    EXPECT_EQ(CheckNamedMutex(name.c_str(), 0, 0), 1);
 }
 
 std::wstring BesideTheTests(const wchar_t* name) {

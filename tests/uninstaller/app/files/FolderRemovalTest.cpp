@@ -1,0 +1,111 @@
+#include "uninstaller/app/FolderRemoval.h"
+
+#include "AppTestSupport.h"
+#include "TestFolder.h"
+#include "base/Format.h"
+#include "base/Text.h"
+#include "uninstaller/app/FileRemoval.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <string>
+
+namespace {
+
+class FolderRemovalTest : public ::testing::Test {
+protected:
+    FolderRemovalTest() : root_(L"unapp_folders"), state_(root_.Path(L"Unflist.ini"), root_.Path(L"Uninst.ini")) {
+        WriteTextFile(root_.Path(L"keep.txt"), "the test folder stays");
+    }
+    void MakeFolders(std::initializer_list<const wchar_t*> tails) {
+        for (const wchar_t* tail : tails) ::CreateDirectoryW(root_.Path(tail).c_str(), nullptr);
+    }
+    TestFolder root_;
+    TestState state_;
+    LogCapture log_;
+};
+
+TEST_F(FolderRemovalTest, HighestIndexFirstThenCommonFoldersAndEmptiedParentsGoToo) {
+    MakeFolders({L"Vendor", L"Vendor\\Product", L"Vendor\\Product\\bin", L"Vendor\\Product\\data", L"Vendor2",
+                 L"Common", L"Common\\Product"});
+    WriteIniFile(state_->listIniPath, L"[PATH]\nPATH_000=" + root_.Path(L"Vendor\\Product") + L"\nPATH_001=" +
+                                          root_.Path(L"Vendor\\Product\\bin") + L"\nPATH_002=" +
+                                          root_.Path(L"Vendor\\Product\\data") + L"\nCOMMON_000=" +
+                                          root_.Path(L"Common\\Product") + L"\n");
+    DeleteFolders(nullptr, state_.get());
+    EXPECT_FALSE(FolderExistsAt(root_.Path(L"Vendor")));
+    EXPECT_FALSE(FolderExistsAt(root_.Path(L"Common")));
+    EXPECT_TRUE(FolderExistsAt(root_.Path(L"Vendor2")));
+    EXPECT_TRUE(FolderExistsAt(root_.Path()));
+    const int data = log_.Find(L"  " + root_.Path(L"Vendor\\Product\\data"));
+    const int bin = log_.Find(L"  " + root_.Path(L"Vendor\\Product\\bin"));
+    const int product = log_.Find(L"  " + root_.Path(L"Vendor\\Product"));
+    const int common = log_.Find(L"  " + root_.Path(L"Common\\Product"));
+    EXPECT_LT(data, bin);
+    EXPECT_LT(bin, product);
+    EXPECT_LT(product, common);
+    EXPECT_TRUE(log_.Contains(L"  " + root_.Path(L"Vendor")));
+}
+
+TEST_F(FolderRemovalTest, AFolderThatStillHoldsFilesStaysWithItsParents) {
+    MakeFolders({L"Vendor", L"Vendor\\Product"});
+    WriteTextFile(root_.Path(L"Vendor\\Product\\user.dat"), "data");
+    RemoveFolderChain(root_.Path(L"Vendor\\Product").c_str());
+    EXPECT_TRUE(FileExistsAt(root_.Path(L"Vendor\\Product\\user.dat")));
+    EXPECT_EQ((std::vector<std::wstring>{L"  " + root_.Path(L"Vendor\\Product")}), log_.Lines());
+}
+
+TEST_F(FolderRemovalTest, ATrailingBackslashRemovesTheFolderAndEndsTheWalk) {
+    MakeFolders({L"Vendor", L"Vendor\\Product"});
+    RemoveFolderChain((root_.Path(L"Vendor\\Product") + L"\\").c_str());
+    EXPECT_FALSE(FolderExistsAt(root_.Path(L"Vendor\\Product")));
+    EXPECT_TRUE(FolderExistsAt(root_.Path(L"Vendor")));
+}
+
+// The shell folder as the prefix has it; never created here, so the prefix stays as it was.
+std::wstring ShellFolder(int id) {
+    wchar_t path[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path);
+    return FolderExistsAt(path) ? std::wstring(path) : std::wstring();
+}
+
+TEST_F(FolderRemovalTest, TheWalkStopsAtShellFoldersEvenWhenTheyAreEmpty) {
+    int checked = 0;
+    for (int id : {CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_COMMON_APPDATA, CSIDL_PROGRAM_FILES_COMMON}) {
+        const std::wstring shell = ShellFolder(id);
+        if (shell.empty()) continue;
+        ++checked;
+        const std::wstring product = base::Format(L"%s\\UnappProduct_%u", shell, ::GetCurrentProcessId());
+        ::CreateDirectoryW(product.c_str(), nullptr);
+        ::CreateDirectoryW((product + L"\\bin").c_str(), nullptr);
+        // Empty now or not, the shell folder is never a product's.
+        RemoveFolderChain((product + L"\\bin").c_str());
+        EXPECT_FALSE(FolderExistsAt(product)) << base::WideToUtf8(product);
+        EXPECT_TRUE(FolderExistsAt(shell)) << base::WideToUtf8(shell);
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_F(FolderRemovalTest, ShellFoldersAndRootsThemselvesAreNeverRemoved) {
+    const std::wstring startup = ShellFolder(CSIDL_STARTUP);
+    ASSERT_FALSE(startup.empty());
+    EXPECT_TRUE(IsProtectedFolder(startup.c_str()));
+    EXPECT_TRUE(IsProtectedFolder((startup + L"\\").c_str()));
+    EXPECT_TRUE(IsProtectedFolder(L"C:\\"));
+    EXPECT_TRUE(IsProtectedFolder(ShellFolder(CSIDL_WINDOWS).c_str()));
+    EXPECT_FALSE(IsProtectedFolder(root_.Path().c_str()));
+    wchar_t profiles[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profiles);
+    *wcsrchr(profiles, L'\\') = 0;
+    // Another user's profile and its shell folders, which cannot be asked for.
+    EXPECT_TRUE(IsProtectedFolder((std::wstring(profiles) + L"\\someone").c_str()));
+    EXPECT_TRUE(IsProtectedFolder((std::wstring(profiles) + L"\\someone\\Desktop").c_str()));
+    EXPECT_FALSE(IsProtectedFolder((std::wstring(profiles) + L"\\someone\\.product").c_str()));
+
+    RemoveFolderChain(startup.c_str());
+    EXPECT_TRUE(FolderExistsAt(startup));
+    EXPECT_TRUE(log_.Contains(L"  " + startup + L" (kept)"));
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "uninstaller/app/RegistryRemoval.h"
+
+#include "AppTestSupport.h"
+#include "TestFolder.h"
+#include "base/Format.h"
+#include "uninstaller/app/UserHives.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// No other user in these tests: the per-user pass has its own.
+LocalUserEntry* NoUsers(DWORD* count) {
+    *count = 0;
+    return nullptr;
+}
+
+class RegistryRemovalTest : public ::testing::Test {
+protected:
+    RegistryRemovalTest()
+        : folder_(L"unapp_registry"),
+          state_(folder_.Path(L"Unflist.ini"), folder_.Path(L"Uninst.ini")),
+          machine_(HKEY_LOCAL_MACHINE, L"UnappRegistry"),
+          machine32_(HKEY_LOCAL_MACHINE, L"UnappRegistry", KEY_WOW64_32KEY),
+          user_(HKEY_CURRENT_USER, L"UnappRegistry") {
+        UserHiveApi api = {NoUsers, FindProfileFolder, nullptr, nullptr, nullptr};
+        SetUserHiveApi(&api);
+    }
+    ~RegistryRemovalTest() override { SetUserHiveApi(nullptr); }
+
+    void WriteList(const std::wstring& values) { WriteIniFile(folder_.Path(L"Unflist.ini"), L"[APPLICATION]\n" + values); }
+
+    TestFolder folder_;
+    TestState state_;
+    TestRegistryKey machine_;    // 64-bit view
+    TestRegistryKey machine32_;  // the same name in the 32-bit view: a decoy throughout
+    TestRegistryKey user_;
+    LogCapture log_;
+};
+
+TEST_F(RegistryRemovalTest, SubtreesGoWholePlainKeysOnlyWhenEmptyDecoysStay) {
+    machine_.Create(L"Product\\Settings\\Deep");
+    machine_.Create(L"ProductX");  // same prefix
+    machine_.Create(L"Plain\\Child");
+    machine_.Create(L"Leaf");
+    machine_.Create(L"Lower");
+    machine32_.Create(L"Product\\Settings");
+    user_.Create(L"Product\\Recent");
+    user_.Create(L"Sibling");
+    WriteList(L"REG_000=HLM;" + machine_.Path(L"Product\\*.*") + L"\nREG_001=HLM;" + machine_.Path(L"Plain") +
+              L"\nREG_002=HLM;" + machine_.Path(L"Leaf") + L"\nREG_003=hlm;" + machine_.Path(L"Lower") +
+              L"\nREG_004=HCU;" + user_.Path(L"Product") + L"\\*.*\nREG_005=HLM;*.*\nREG_006=HLM\n");
+
+    ASSERT_EQ(1, RemoveRegistryEntries(nullptr, state_.get()));
+
+    EXPECT_FALSE(machine_.Exists(L"Product"));
+    EXPECT_TRUE(machine_.Exists(L"ProductX"));
+    EXPECT_TRUE(machine_.Exists(L"Plain\\Child"));
+    EXPECT_FALSE(machine_.Exists(L"Leaf"));
+    EXPECT_TRUE(machine_.Exists(L"Lower"));
+    EXPECT_TRUE(machine32_.Exists(L"Product\\Settings"));
+    EXPECT_FALSE(user_.Exists(L"Product"));
+    EXPECT_TRUE(user_.Exists(L"Sibling"));
+    EXPECT_TRUE(log_.Contains(L"  HLM " + machine_.Path(L"Product\\*.*")));
+    EXPECT_TRUE(log_.Contains(L"  HLM " + machine_.Path(L"Leaf")));
+    EXPECT_TRUE(log_.Contains(L"  HCU " + user_.Path(L"Product\\*.*")));
+    // A key that opened is logged whether or not it could go; a value whose prefix is not
+    // recognised leaves no line.
+    EXPECT_TRUE(log_.Contains(L"  HLM " + machine_.Path(L"Plain")));
+    EXPECT_EQ(-1, log_.Find(L"  hlm ", true));
+}
+
+TEST_F(RegistryRemovalTest, ShortcutsRecordedUnderTheKeysGoFirstButOnlyLnkFilesByFullPath) {
+    WriteTextFile(folder_.Path(L"Plain.lnk"), "l");
+    WriteTextFile(folder_.Path(L"Sub.lnk"), "l");
+    WriteTextFile(folder_.Path(L"Program.exe"), "p");
+    WriteTextFile(folder_.Path(L"Other.lnk"), "l");
+    machine_.Create(L"Plain", folder_.Path(L"Plain.lnk").c_str());
+    machine_.Create(L"Tree\\One", folder_.Path(L"Sub.lnk").c_str());
+    machine_.Create(L"Tree\\Two", folder_.Path(L"Program.exe").c_str());
+    machine_.Create(L"Tree\\Three", L"Other.lnk");
+    machine_.Create(L"Tree\\Four\\Deeper", folder_.Path(L"Other.lnk").c_str());
+    WriteList(L"REG_000=HLM;" + machine_.Path(L"Plain") + L"\nREG_001=HLM;" + machine_.Path(L"Tree\\*.*") + L"\n");
+
+    RemoveRegistryEntries(nullptr, state_.get());
+
+    EXPECT_FALSE(FileExistsAt(folder_.Path(L"Plain.lnk")));
+    EXPECT_FALSE(FileExistsAt(folder_.Path(L"Sub.lnk")));
+    EXPECT_TRUE(FileExistsAt(folder_.Path(L"Program.exe")));
+    // Only direct subkeys are looked at.
+    EXPECT_TRUE(FileExistsAt(folder_.Path(L"Other.lnk")));
+    EXPECT_FALSE(machine_.Exists(L"Plain"));
+    EXPECT_FALSE(machine_.Exists(L"Tree"));
+    EXPECT_TRUE(log_.Contains(L"  Delete : " + folder_.Path(L"Sub.lnk")));
+    EXPECT_TRUE(log_.Contains(L"  Shortcut kept (not a .lnk file by full path): " + folder_.Path(L"Program.exe")));
+    EXPECT_TRUE(log_.Contains(L"  Shortcut kept (not a .lnk file by full path): Other.lnk"));
+}
+
+TEST_F(RegistryRemovalTest, AControlPanelEntryTriesEachOfItsKeys) {
+    const std::wstring classId = base::Format(L"{0BADF00D-0000-4000-8000-%012u}", ::GetCurrentProcessId());
+    const std::wstring nameSpace =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ControlPanel\\NameSpace\\" + classId;
+    const std::wstring classKey = L"CLSID\\" + classId;
+    CreateKey(HKEY_LOCAL_MACHINE, nameSpace);
+    // No DefaultIcon: the keys after it must go all the same.
+    CreateKey(HKEY_CLASSES_ROOT, classKey + L"\\Shell\\Open\\Command");
+    CreateKey(HKEY_CLASSES_ROOT, classKey + L"\\ShellFolder");
+    WriteList(L"REG_000=HLM;@CPL:" + classId + L"\nREG_001=HLM;@XYZ:" + classId + L"\n");
+
+    RemoveRegistryEntries(nullptr, state_.get());
+
+    const bool nameSpaceLeft = KeyExists(HKEY_LOCAL_MACHINE, nameSpace);
+    const bool classLeft = KeyExists(HKEY_CLASSES_ROOT, classKey);
+    DeleteTree(HKEY_LOCAL_MACHINE, nameSpace);
+    DeleteTree(HKEY_CLASSES_ROOT, classKey);
+    EXPECT_FALSE(nameSpaceLeft);
+    EXPECT_FALSE(classLeft);
+    EXPECT_TRUE(log_.Contains(L"  Delete: HKEY_LOCAL_MACHINE\\" + nameSpace + L", Error(0x00000000)"));
+    // The class key is tried while it still has subkeys, and again at the end.
+    EXPECT_TRUE(log_.Contains(L"  Delete: HKEY_CLASSES_ROOT\\" + classKey + L", Error(0x00000005)"));
+    EXPECT_TRUE(log_.Contains(L"  Delete: HKEY_CLASSES_ROOT\\" + classKey + L", Error(0x00000000)"));
+    EXPECT_EQ(-1, log_.Find(L"  Delete: HKEY_CLASSES_ROOT\\" + classKey + L"\\DefaultIcon", true));
+}
+
+TEST_F(RegistryRemovalTest, WithoutSectionNamesNothingRuns) {
+    UninstallState empty = {};
+    EXPECT_EQ(0, RemoveRegistryEntries(nullptr, &empty));
+    EXPECT_EQ(0, RemoveRegistryEntries(nullptr, nullptr));
+}
+
+}  // namespace

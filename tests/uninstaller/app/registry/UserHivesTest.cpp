@@ -1,0 +1,215 @@
+#include "uninstaller/app/UserHives.h"
+
+#include "AppTestSupport.h"
+#include "TestFolder.h"
+#include "base/Format.h"
+#include "base/Handle.h"
+#include "base/Text.h"
+#include "uninstaller/app/RegistryRemoval.h"
+#include "uninstaller/support/LocalUsers.h"
+
+#include <gtest/gtest.h>
+#include <sddl.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A made-up PC of several users. A loaded hive is a key of the test's own under HKCU;
+// loading one that can be loaded makes its key appear, unloading makes it vanish again.
+struct FakeUser {
+    std::wstring name;
+    std::wstring sid;
+    std::wstring profile;  // empty: no profile
+    bool loaded;           // logged on already
+    LONG loadResult;       // for a hive that is not loaded
+};
+
+struct FakeWorld {
+    std::wstring hives;  // "Software\UnappHives_<pid>" under HKCU
+    std::vector<FakeUser> users;
+    std::map<std::wstring, bool> loaded;
+    std::vector<std::wstring> loads;    // "sid|hive file"
+    std::vector<std::wstring> unloads;  // sid
+    std::vector<std::wstring> opens;    // sid
+};
+FakeWorld* world = nullptr;
+
+LocalUserEntry* EnumerateFakeUsers(DWORD* count) {
+    auto* entries = AllocateRecords<LocalUserEntry>(world->users.size());
+    for (size_t i = 0; i < world->users.size(); ++i) {
+        base::CopyText(entries[i].userName, world->users[i].name);
+        base::CopyText(entries[i].sidString, world->users[i].sid);
+    }
+    *count = static_cast<DWORD>(world->users.size());
+    return entries;
+}
+
+int FindFakeProfile(const wchar_t* sid, wchar_t* folder, size_t capacity) {
+    for (const FakeUser& user : world->users) {
+        if (user.sid == sid && !user.profile.empty()) return base::CopyText(folder, capacity, user.profile) ? 1 : 0;
+    }
+    return 0;
+}
+
+LONG OpenFakeHive(const wchar_t* sid, HKEY* hive) {
+    world->opens.emplace_back(sid);
+    if (!world->loaded[sid]) return ERROR_FILE_NOT_FOUND;
+    return ::RegOpenKeyExW(HKEY_CURRENT_USER, (world->hives + L"\\" + sid).c_str(), 0, KEY_READ, hive);
+}
+
+LONG LoadFakeHive(const wchar_t* sid, const wchar_t* hiveFile) {
+    world->loads.push_back(std::wstring(sid) + L"|" + hiveFile);
+    for (const FakeUser& user : world->users) {
+        if (user.sid != sid) continue;
+        if (user.loadResult == ERROR_SUCCESS) world->loaded[sid] = true;
+        return user.loadResult;
+    }
+    return ERROR_FILE_NOT_FOUND;
+}
+
+LONG UnloadFakeHive(const wchar_t* sid) {
+    world->unloads.emplace_back(sid);
+    world->loaded[sid] = false;
+    return ERROR_SUCCESS;
+}
+
+const UserHiveApi kFakeApi = {EnumerateFakeUsers, FindFakeProfile, OpenFakeHive, LoadFakeHive, UnloadFakeHive};
+
+class UserHivesTest : public ::testing::Test {
+protected:
+    UserHivesTest()
+        : folder_(L"unapp_hives"),
+          state_(folder_.Path(L"Unflist.ini"), folder_.Path(L"Uninst.ini")),
+          hives_(HKEY_CURRENT_USER, L"UnappHives"),
+          machine_(HKEY_LOCAL_MACHINE, L"UnappMachine") {
+        world_.hives = hives_.Path();
+        world = &world_;
+        SetUserHiveApi(&kFakeApi);
+    }
+    ~UserHivesTest() override {
+        SetUserHiveApi(nullptr);
+        world = nullptr;
+    }
+
+    void AddUser(const wchar_t* name, const wchar_t* sid, bool hasProfile, bool loaded, LONG loadResult) {
+        const std::wstring profile = hasProfile ? folder_.Path(name) : std::wstring();
+        world_.users.push_back({name, sid, profile, loaded, loadResult});
+        world_.loaded[sid] = loaded;
+        // Every user's hive holds the product's keys and a decoy, loaded or not.
+        hives_.Create(std::wstring(sid) + L"\\Software\\Product\\Settings");
+        hives_.Create(std::wstring(sid) + L"\\Software\\ProductPlain");
+        hives_.Create(std::wstring(sid) + L"\\Software\\ProductX");
+        hives_.Create(std::wstring(sid) + L"\\" + machine_.Path());
+    }
+    bool HiveHas(const wchar_t* sid, const std::wstring& key) { return hives_.Exists(std::wstring(sid) + L"\\" + key); }
+
+    TestFolder folder_;
+    TestState state_;
+    TestRegistryKey hives_;
+    TestRegistryKey machine_;
+    FakeWorld world_;
+    LogCapture log_;
+};
+
+TEST_F(UserHivesTest, EveryUsersHiveLosesTheUsersKeysLoadedOnlyWhereNeeded) {
+    AddUser(L"Admin", L"S-1-5-21-7-7-7-500", true, true, ERROR_SUCCESS);
+    AddUser(L"Alice", L"S-1-5-21-7-7-7-1001", true, false, ERROR_SUCCESS);
+    AddUser(L"Bob", L"S-1-5-21-7-7-7-1002", true, false, ERROR_SHARING_VIOLATION);
+    AddUser(L"Carol", L"S-1-5-21-7-7-7-1003", false, false, ERROR_SUCCESS);
+    AddUser(L"System", L"S-1-5-18", true, true, ERROR_SUCCESS);
+    AddUser(L"Nobody", L"", true, false, ERROR_SUCCESS);
+    machine_.Create(L"Keep");
+    WriteIniFile(folder_.Path(L"Unflist.ini"),
+                 L"[APPLICATION]\nREG_000=HCU;Software\\Product\\*.*\nREG_001=HCU;Software\\ProductPlain\n"
+                 L"REG_002=HLM;" + machine_.Path() + L"\\*.*\n");
+
+    RemoveRegistryAllUsers(nullptr, state_.get());
+
+    for (const wchar_t* sid : {L"S-1-5-21-7-7-7-500", L"S-1-5-21-7-7-7-1001"}) {
+        EXPECT_FALSE(HiveHas(sid, L"Software\\Product")) << base::WideToUtf8(sid);
+        EXPECT_FALSE(HiveHas(sid, L"Software\\ProductPlain")) << base::WideToUtf8(sid);
+        EXPECT_TRUE(HiveHas(sid, L"Software\\ProductX")) << base::WideToUtf8(sid);
+        // A machine-wide value is not the user's: it stays inside the hive.
+        EXPECT_TRUE(HiveHas(sid, machine_.Path())) << base::WideToUtf8(sid);
+    }
+    for (const wchar_t* sid : {L"S-1-5-21-7-7-7-1002", L"S-1-5-21-7-7-7-1003", L"S-1-5-18"})
+        EXPECT_TRUE(HiveHas(sid, L"Software\\Product\\Settings")) << base::WideToUtf8(sid);
+    // The per-user pass leaves machine-wide keys to the pass under the own roots.
+    EXPECT_TRUE(machine_.Exists(L"Keep"));
+
+    // Loaded only what was not loaded, from the profile's ntuser.dat, and unloaded it again.
+    const std::vector<std::wstring> loads = {L"S-1-5-21-7-7-7-1001|" + folder_.Path(L"Alice\\ntuser.dat"),
+                                             L"S-1-5-21-7-7-7-1002|" + folder_.Path(L"Bob\\ntuser.dat")};
+    EXPECT_EQ(loads, world_.loads);
+    EXPECT_EQ(std::vector<std::wstring>{L"S-1-5-21-7-7-7-1001"}, world_.unloads);
+    for (const std::wstring& sid : world_.opens) EXPECT_EQ(0u, sid.rfind(L"S-1-5-21", 0)) << base::WideToUtf8(sid);
+
+    EXPECT_TRUE(log_.Contains(L"*** Registry Information 2 ***"));
+    EXPECT_TRUE(log_.Contains(L"  Userhive: HKEY_USERS\\S-1-5-21-7-7-7-500 "));
+    EXPECT_TRUE(log_.Contains(L"  Userfile: " + folder_.Path(L"Alice\\ntuser.dat") + L" "));
+    EXPECT_TRUE(log_.Contains(L"  Delete : HCU\\Software\\Product\\*.* "));
+    EXPECT_TRUE(log_.Contains(L"  HKEY_USERS S-1-5-21-7-7-7-1001\\Software\\Product\\*.*"));
+    EXPECT_TRUE(log_.Contains(L"    --> Error: 0x00000020"));
+    EXPECT_TRUE(log_.Contains(L"  No profile: S-1-5-21-7-7-7-1003 "));
+}
+
+TEST_F(UserHivesTest, ShortcutsRecordedInAUsersHiveGoWithIt) {
+    WriteTextFile(folder_.Path(L"Alice.lnk"), "l");
+    AddUser(L"Alice", L"S-1-5-21-7-7-7-1001", true, false, ERROR_SUCCESS);
+    hives_.Create(L"S-1-5-21-7-7-7-1001\\Software\\Product\\Link", folder_.Path(L"Alice.lnk").c_str());
+    WriteIniFile(folder_.Path(L"Unflist.ini"), L"[APPLICATION]\nREG_000=HCU;Software\\Product\\*.*\n");
+    RemoveRegistryAllUsers(nullptr, state_.get());
+    EXPECT_FALSE(FileExistsAt(folder_.Path(L"Alice.lnk")));
+}
+
+TEST_F(UserHivesTest, AnEmptyUserListLeavesThePass) {
+    WriteIniFile(folder_.Path(L"Unflist.ini"), L"[APPLICATION]\nREG_000=HCU;Software\\Product\\*.*\n");
+    RemoveRegistryAllUsers(nullptr, state_.get());
+    EXPECT_TRUE(world_.opens.empty());
+    EXPECT_TRUE(log_.Contains(L"  No local users."));
+}
+
+std::wstring CurrentUserSid() {
+    HANDLE token = nullptr;
+    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
+    base::UniqueHandle owned(token);
+    BYTE buffer[256];
+    DWORD size = 0;
+    if (!::GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size)) return L"";
+    wchar_t* text = nullptr;
+    ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text);
+    std::wstring sid = text ? text : L"";
+    ::LocalFree(text);
+    return sid;
+}
+
+TEST(FindProfileFolder, ProfileListNamesTheCurrentUsersProfile) {
+    const std::wstring sid = CurrentUserSid();
+    ASSERT_FALSE(sid.empty());
+    wchar_t folder[MAX_PATH] = {};
+    ASSERT_EQ(1, FindProfileFolder(sid.c_str(), folder, MAX_PATH));
+    wchar_t expected[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"USERPROFILE", expected, MAX_PATH);
+    EXPECT_EQ(0, _wcsicmp(expected, folder)) << base::WideToUtf8(folder);
+    EXPECT_EQ(0, FindProfileFolder(L"S-1-5-21-0-0-0-424242", folder, MAX_PATH));
+}
+
+TEST(RealUserHives, TheCurrentUsersLoadedHiveIsWorkedOnInPlace) {
+    // The system's own calls: Wine lists the current user, whose hive is loaded.
+    TestFolder folder(L"unapp_real_hive");
+    TestState state(folder.Path(L"Unflist.ini"), folder.Path(L"Uninst.ini"));
+    TestRegistryKey user(HKEY_CURRENT_USER, L"UnappRealHive");
+    user.Create(L"Product\\Settings");
+    user.Create(L"Decoy");
+    WriteIniFile(folder.Path(L"Unflist.ini"), L"[APPLICATION]\nREG_000=HCU;" + user.Path(L"Product") + L"\\*.*\n");
+    LogCapture log;
+    RemoveRegistryAllUsers(nullptr, state.get());
+    EXPECT_FALSE(user.Exists(L"Product"));
+    EXPECT_TRUE(user.Exists(L"Decoy"));
+    EXPECT_TRUE(log.Contains(L"  Userhive: HKEY_USERS\\" + CurrentUserSid() + L" "));
+}
+
+}  // namespace

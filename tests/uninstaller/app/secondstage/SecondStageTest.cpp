@@ -1,0 +1,108 @@
+#include "uninstaller/app/SecondStage.h"
+
+#include "AppTestSupport.h"
+#include "TestFolder.h"
+#include "uninstaller/support/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct CommandCase {
+    int rebootFlag;
+    uint16_t runFlags;
+    uint16_t logFlags;
+    const wchar_t* commandLine;
+};
+
+class SecondStageCommandLineTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(SecondStageCommandLineTest, CarriesTheFirstStagesSwitches) {
+    const CommandCase& c = GetParam();
+    ResetLog();
+    LogFlags = c.logFlags;
+    UninstallState state = {};
+    state.rebootFlag = c.rebootFlag;
+    state.runFlags = c.runFlags;
+    wchar_t commandLine[MAX_PATH] = {};
+    BuildSecondStageCommandLine(&state, commandLine, MAX_PATH);
+    ResetLog();
+    EXPECT_STREQ(c.commandLine, commandLine);
+}
+
+constexpr uint16_t S = RUNFLAG_SILENT;
+constexpr uint16_t T = RUNFLAG_NO_RESTART;
+
+INSTANTIATE_TEST_SUITE_P(Switches, SecondStageCommandLineTest,
+                         ::testing::Values(CommandCase{0, 0, 0, L"-u"}, CommandCase{1, S, 0, L"-u -r -s"},
+                                           CommandCase{1, S | T, 0, L"-u -r -s -t"},
+                                           CommandCase{0, T, LOGFLAG_FILE, L"-u -t -dlog"},
+                                           CommandCase{0, 0, LOGFLAG_FILE | LOGFLAG_DEBUGGER, L"-u -dlogout"}));
+
+// The hand-over that cannot start keeps everything beside the program, so the removal
+// can be run again, and leaves nothing behind in the temporary folder.
+class FailedHandOverTest : public ::testing::Test {
+protected:
+    FailedHandOverTest() : folder_(L"unapp_handover"), state_(folder_.Path(L"Unflist.ini"), folder_.Path(L"Uninst.ini")) {
+        WriteIniFile(state_->listIniPath, L"[UNINSTALL]\nREGISTKEY=Product\n");
+        WriteIniFile(state_->uiIniPath, L"[INFO]\nCLASSNAME=Product\n");
+        ::GetEnvironmentVariableW(L"TMP", tmp_, MAX_PATH);
+    }
+    ~FailedHandOverTest() override { ::SetEnvironmentVariableW(L"TMP", tmp_[0] ? tmp_ : nullptr); }
+
+    TestFolder folder_;
+    TestState state_;
+    LogCapture log_;
+    wchar_t tmp_[MAX_PATH] = {};
+};
+
+TEST_F(FailedHandOverTest, ATemporaryFolderThatCannotHoldTheCopyKeepsTheIniFiles) {
+    WriteTextFile(folder_.Path(L"NotAFolder"), "x");
+    ::SetEnvironmentVariableW(L"TMP", folder_.Path(L"NotAFolder").c_str());
+    EXPECT_FALSE(RelaunchFromTemp(nullptr, state_.get()));
+    EXPECT_TRUE(FileExistsAt(state_->listIniPath));
+    EXPECT_TRUE(FileExistsAt(state_->uiIniPath));
+    EXPECT_GE(log_.Find(L"  No folder of our own in " + folder_.Path(L"NotAFolder"), true), 0);
+}
+
+TEST_F(FailedHandOverTest, ACopyThatCannotBeMadeIsUndoneAndKeepsTheIniFiles) {
+    ::CreateDirectoryW(folder_.Path(L"temp").c_str(), nullptr);
+    ::SetEnvironmentVariableW(L"TMP", folder_.Path(L"temp").c_str());
+    // A UiIni that cannot be read stands for any copy that fails.
+    ::DeleteFileW(state_->uiIniPath);
+    EXPECT_FALSE(RelaunchFromTemp(nullptr, state_.get()));
+    EXPECT_TRUE(FileExistsAt(state_->listIniPath));
+    EXPECT_TRUE(log_.Find(L"  Copy failed: ", true) >= 0);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(folder_.Path(L"temp\\*").c_str(), &found);
+    int entries = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0) ++entries;
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    EXPECT_EQ(0, entries);
+}
+
+TEST(SecondStage, AProgramThatIsNoCopyOfTheFirstStageDeletesNothing) {
+    // The test program runs from the build folder, not from a folder the first stage made.
+    TestFolder folder(L"unapp_not_a_copy");
+    TestState state(folder.Path(L"Unflist.ini"), folder.Path(L"Uninst.ini"));
+    ::CreateDirectoryW(folder.Path(L"Product").c_str(), nullptr);
+    WriteTextFile(folder.Path(L"Uninst.exe"), "the first stage's program");
+    WriteIniFile(state->listIniPath, L"[UNINSTALL]\nEXECFILE=" + folder.Path(L"Uninst.exe") + L"\n[PATH]\nPATH_000=" +
+                                         folder.Path(L"Product") + L"\n");
+    WriteIniFile(state->uiIniPath, L"[INFO]\nCLASSNAME=UnappNotACopy\n");
+    LogCapture log;
+    EXPECT_EQ(-1, RunSecondStage(state.get()));
+    EXPECT_TRUE(FileExistsAt(folder.Path(L"Uninst.exe")));
+    EXPECT_TRUE(FolderExistsAt(folder.Path(L"Product")));
+    EXPECT_TRUE(FileExistsAt(state->listIniPath));
+    EXPECT_TRUE(FileExistsAt(state->uiIniPath));
+    EXPECT_GE(log.Find(L"  Not a copy of the first stage: ", true), 0);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "uninstaller/app/FolderRemoval.h"
+
+#include "uninstaller/app/PathRules.h"
+#include "uninstaller/support/Log.h"
+
+#include <shlobj.h>
+#include <userenv.h>
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring ProfilesFolder() {
+    wchar_t path[MAX_PATH] = {};
+    DWORD chars = MAX_PATH;
+    return ::GetProfilesDirectoryW(path, &chars) ? std::wstring(path) : std::wstring();
+}
+
+// The folder without its last component; empty when there is none.
+std::wstring ParentFolder(std::wstring path) {
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    const size_t cut = path.rfind(L'\\');
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+}
+
+std::vector<std::wstring> CollectShellFolders() {
+    static const int kFolders[] = {
+        CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86,
+        CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU, CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS,
+        CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY,
+        CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA, CSIDL_PERSONAL,
+        CSIDL_COMMON_DOCUMENTS, CSIDL_PROFILE, CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86,
+    };
+    std::vector<std::wstring> folders;
+    for (int id : kFolders) {
+        wchar_t path[MAX_PATH] = {};
+        if (SUCCEEDED(::SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0])
+            folders.emplace_back(path);
+    }
+    const std::wstring profiles = ProfilesFolder();
+    if (!profiles.empty()) folders.push_back(profiles);
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = ::GetTempPathW(MAX_PATH, path);
+    if (length > 0 && length < MAX_PATH) folders.emplace_back(path);
+    return folders;
+}
+
+const std::vector<std::wstring>& ShellFolders() {
+    static const std::vector<std::wstring> folders = CollectShellFolders();
+    return folders;
+}
+
+}  // namespace
+
+bool IsProtectedFolder(const wchar_t* folder) {
+    if (folder == nullptr || *folder == 0 || IsRootPath(folder)) return true;
+    for (const std::wstring& shell : ShellFolders()) {
+        if (IsSamePath(folder, shell.c_str())) return true;
+    }
+    // Other users' profiles and their shell folders (Desktop, Documents, AppData): those
+    // cannot be asked for without the user's token, but this is where they lie.
+    static const std::wstring profiles = ProfilesFolder();
+    if (profiles.empty()) return false;
+    const std::wstring parent = ParentFolder(folder);
+    if (parent.empty()) return false;
+    if (IsSamePath(parent.c_str(), profiles.c_str())) return true;
+    const std::wstring grandparent = ParentFolder(parent);
+    if (grandparent.empty() || !IsSamePath(grandparent.c_str(), profiles.c_str())) return false;
+    static const wchar_t* const kProfileFolders[] = {
+        L"AppData", L"Application Data", L"Contacts", L"Desktop", L"Documents", L"Downloads", L"Favorites",
+        L"Links", L"Local Settings", L"Music", L"My Documents", L"Pictures", L"Saved Games", L"Searches",
+        L"Start Menu", L"Videos",
+    };
+    const wchar_t* name = folder + parent.size();
+    while (*name == L'\\') ++name;
+    std::wstring leaf(name);
+    while (!leaf.empty() && leaf.back() == L'\\') leaf.pop_back();
+    for (const wchar_t* known : kProfileFolders) {
+        if (::CompareStringOrdinal(leaf.c_str(), -1, known, -1, TRUE) == CSTR_EQUAL) return true;
+    }
+    return false;
+}
+
+int RemoveFolderChain(const wchar_t* folder) {
+    if (folder == nullptr) return 0;
+    if (IsProtectedFolder(folder)) {
+        LogPrint(L"  %s (kept)", folder);
+        return 1;
+    }
+    ::RemoveDirectoryW(folder);
+    LogPrint(L"  %s", folder);
+    std::wstring path(folder);
+    for (size_t cut = path.rfind(L'\\'); cut != std::wstring::npos && cut > 0; cut = path.rfind(L'\\')) {
+        path.resize(cut);
+        if (IsProtectedFolder(path.c_str()) || !::RemoveDirectoryW(path.c_str())) break;
+        LogPrint(L"  %s", path);
+    }
+    return 1;
+}

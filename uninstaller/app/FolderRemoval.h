@@ -1,0 +1,13 @@
+// Removal of a listed folder together with the parents it leaves empty. The walk up
+// never removes a drive root or a folder that Windows or a user's profile is made of
+// (Program Files, the Start menu, Startup, Desktop, AppData, ProgramData, Documents,
+// the profiles, Temp, the Windows folder): those may well be empty on a fresh system.
+#pragma once
+
+// Removes the folder (only when empty), then each parent in turn until one will not go
+// or is protected. Logs "  %s" for the folder whatever the result and for each parent
+// removed. 1; 0 for a null path.
+int RemoveFolderChain(const wchar_t* folder);
+
+// A drive or share root, or one of the shell folders above.
+bool IsProtectedFolder(const wchar_t* folder);

@@ -1,0 +1,198 @@
+#include "uninstaller/app/ListValidation.h"
+
+#include "base/Format.h"
+#include "uninstaller/app/FileRemoval.h"
+#include "uninstaller/app/FirewallEntries.h"
+#include "uninstaller/app/PathRules.h"
+#include "uninstaller/app/RegistryListValue.h"
+#include "uninstaller/app/RunBoxes.h"
+#include "uninstaller/support/IniList.h"
+#include "uninstaller/support/Log.h"
+
+#include <cwchar>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Read sizes of the steps that use the values; a value is checked in the size of its
+// smallest reader.
+constexpr DWORD kPathValueChars = FILE_LIST_VALUE_CHARS;
+constexpr DWORD kShortValueChars = 260;
+constexpr DWORD kLongValueChars = 520;
+
+// A rule returns null for a sound value, else the reason.
+using ValueRule = std::function<const wchar_t*(const wchar_t* value)>;
+
+const wchar_t* FileRule(const wchar_t* value) {
+    const PathProblem problem = CheckListedPath(value);
+    return problem == PathProblem::None ? nullptr : PathProblemText(problem);
+}
+
+const wchar_t* FolderRule(const wchar_t* value) {
+    if (const wchar_t* reason = FileRule(value)) return reason;
+    return IsRootPath(value) ? L"a drive root" : nullptr;
+}
+
+const wchar_t* KeyNameRule(const wchar_t* value) {
+    return wcschr(value, L'\\') ? L"more than one key name" : nullptr;
+}
+
+const wchar_t* RegistryRule(const wchar_t* value) {
+    RegistryListValue parsed;
+    if (!ParseRegistryListValue(value, &parsed) || parsed.root == nullptr) return nullptr;
+    if (parsed.path[0] == L'@') {
+        const bool controlPanel = _wcsnicmp(parsed.path.c_str(), L"@CPL", 4) == 0 && parsed.path.size() > 5;
+        return controlPanel && wcschr(parsed.path.c_str() + 5, L'\\') ? L"a class identifier with a backslash"
+                                                                       : nullptr;
+    }
+    std::wstring subtree;
+    if (SplitSubtreeMarker(parsed.path.c_str(), &subtree) &&
+        IsProtectedRegistryKey(parsed.prefix.c_str(), subtree.c_str()))
+        return L"the subtree of a protected key";
+    return nullptr;
+}
+
+const wchar_t* SharedKeyRule(const wchar_t* value) {
+    for (const std::wstring_view name : SplitFields(value)) {
+        if (name.find(L'\\') != std::wstring_view::npos) return L"a company or product name with a backslash";
+    }
+    return nullptr;
+}
+
+ValueRule FirewallRule(FirewallList list) {
+    return [list](const wchar_t* value) -> const wchar_t* {
+        if (!IsValidFirewallListValue(list, value)) return L"not a valid firewall entry";
+        return list == FirewallList::Applications ? FileRule(value) : nullptr;
+    };
+}
+
+class Validator {
+public:
+    explicit Validator(ListProblem* problem) : problem_(problem) {}
+
+    // One value; an empty one is sound (every reader takes it as absent).
+    bool Value(const wchar_t* file, const wchar_t* section, const wchar_t* key, DWORD chars,
+               const ValueRule& rule = nullptr) {
+        std::vector<wchar_t> value(chars);
+        const DWORD length = ::GetPrivateProfileStringW(section, key, L"", value.data(), chars, file);
+        return Check(file, section, key, value.data(), length, chars, rule);
+    }
+
+    // A numbered list up to its first empty value.
+    bool List(const wchar_t* file, const wchar_t* section, const wchar_t* keyFormat, DWORD chars,
+              const ValueRule& rule = nullptr) {
+        bool sound = true;
+        ForEachIniListValue(file, section, keyFormat, chars, [&](int index, const wchar_t* value, DWORD length) {
+            const std::wstring key = base::Format(keyFormat, index);
+            sound = Check(file, section, key.c_str(), value, length, chars, rule);
+            return sound;
+        });
+        return sound;
+    }
+
+    bool Fail(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* value,
+              const wchar_t* reason) {
+        *problem_ = {file, section, key, value, reason};
+        return false;
+    }
+
+private:
+    bool Check(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* value, DWORD length,
+               DWORD chars, const ValueRule& rule) {
+        if (length == 0) return true;
+        if (IniValueFilledBuffer(length, chars)) return Fail(file, section, key, value, L"too long");
+        if (!rule) return true;
+        const wchar_t* reason = rule(value);
+        return reason == nullptr || Fail(file, section, key, value, reason);
+    }
+
+    ListProblem* problem_;
+};
+
+// The component lists and, for each FILE component, the program its ComponentIni names:
+// a FILE component without one would stop the removal half-way.
+bool ValidateComponents(Validator& check, const wchar_t* listIni, const SectionNames& entry) {
+    const wchar_t* section = entry.componentSection;
+    if (!check.Value(listIni, section, L"INIFILE", kShortValueChars) ||
+        !check.Value(listIni, section, L"UNINST_ORDER", kShortValueChars))
+        return false;
+    wchar_t componentIni[kShortValueChars] = {};
+    ::GetPrivateProfileStringW(section, L"INIFILE", L"", componentIni, kShortValueChars, listIni);
+    if (componentIni[0] == 0) return true;
+    if (!check.List(listIni, section, L"DRIVER_%02d", kShortValueChars) ||
+        !check.List(listIni, section, L"SERVICE_%02d", kShortValueChars))
+        return false;
+    return check.List(listIni, section, L"FILE_%02d", kShortValueChars, [&](const wchar_t* value) -> const wchar_t* {
+        const std::vector<std::wstring_view> fields = SplitFields(value);
+        if (fields.empty()) return nullptr;
+        const std::wstring fileSection = L"FILE_" + std::wstring(fields[0]);
+        wchar_t program[kShortValueChars] = {};
+        const DWORD length =
+            ::GetPrivateProfileStringW(fileSection.c_str(), L"FILEPATH", L"", program, kShortValueChars, componentIni);
+        if (length == 0) return L"a FILE component without FILEPATH";
+        if (IniValueFilledBuffer(length, kShortValueChars)) return L"a FILE component whose FILEPATH is too long";
+        return nullptr;
+    });
+}
+
+bool ValidateEntry(Validator& check, const wchar_t* listIni, const SectionNames& entry) {
+    return check.Value(listIni, entry.uninstallSection, L"REGISTKEY", kLongValueChars, KeyNameRule) &&
+           check.Value(listIni, entry.uninstallSection, L"LOG", kLongValueChars) &&
+           check.List(listIni, entry.applicationSection, L"CLASSNAME_%02d", kShortValueChars) &&
+           check.List(listIni, entry.applicationSection, L"TITLE_%02d", kShortValueChars) &&
+           check.List(listIni, entry.applicationSection, L"REG_%03d", REGISTRY_LIST_VALUE_CHARS, RegistryRule) &&
+           check.List(listIni, entry.shortcutSection, L"SHORTCUT_%03d", kPathValueChars, FileRule) &&
+           check.List(listIni, entry.fileSection, L"FILE_%03d", kPathValueChars, FileRule) &&
+           check.List(listIni, entry.pathSection, L"PATH_%03d", kPathValueChars, FolderRule) &&
+           check.List(listIni, entry.pathSection, L"COMMON_%03d", kPathValueChars, FolderRule) &&
+           check.List(listIni, L"INSTALL", L"PRESTART_%02d", kShortValueChars) &&
+           ValidateComponents(check, listIni, entry);
+}
+
+bool ValidateFirewallLists(Validator& check, const wchar_t* listIni) {
+    static const FirewallList lists[] = {FirewallList::PolicyNames, FirewallList::PolicyPorts,
+                                         FirewallList::Applications, FirewallList::Ports};
+    for (FirewallList list : lists) {
+        if (!check.List(listIni, L"ICF", FirewallListKeyFormat(list), FIREWALL_VALUE_CHARS, FirewallRule(list)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const wchar_t* CheckRelativeName(const wchar_t* name) {
+    if (name == nullptr || *name == 0) return L"empty";
+    if (name[0] == L'\\' || name[0] == L'/' || wcschr(name, L':')) return L"not a relative name";
+    if (wcspbrk(name, L"*?")) return PathProblemText(PathProblem::Wildcard);
+    // The rules of a full path apply to what follows its root.
+    const std::wstring asPath = std::wstring(L"C:\\") + name;
+    const PathProblem problem = CheckListedPath(asPath.c_str());
+    return problem == PathProblem::None ? nullptr : PathProblemText(problem);
+}
+
+bool ValidateRemovalLists(const UninstallState* state, ListProblem* problem) {
+    ListProblem ignored;
+    Validator check(problem ? problem : &ignored);
+    if (state == nullptr || state->sectionNames == nullptr)
+        return check.Fail(L"", L"", L"", L"", L"no uninstallation information");
+    const wchar_t* listIni = state->listIniPath;
+    if (!check.Value(state->uiIniPath, L"INFO", L"CLASSNAME", kShortValueChars)) return false;
+    for (int i = 0; i < state->sectionCount; ++i) {
+        if (state->sectionNames[i].enabled && !ValidateEntry(check, listIni, state->sectionNames[i])) return false;
+    }
+    return check.Value(listIni, L"SHARED", L"SHAREDKEY", kPathValueChars, SharedKeyRule) &&
+           check.List(listIni, L"SHARED", L"FILE_%03d", kPathValueChars, FileRule) &&
+           ValidateFirewallLists(check, listIni);
+}
+
+void ReportRefusedRun(const UninstallState* state, const ListProblem& problem) {
+    LogPrint(L"  Refused: %s [%s] %s=%s : %s", problem.file, problem.section, problem.key, problem.value,
+             problem.reason);
+    const std::wstring text = base::Format(
+        L"The uninstallation information is not valid, and nothing was removed.\r\n\r\n%s\r\n[%s] %s=%s\r\n%s",
+        problem.file, problem.section, problem.key, problem.value, problem.reason);
+    ShowRunPlainBox(state, text.c_str(), L"Uninstall", MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+}

@@ -1,0 +1,262 @@
+#include "uninstaller/app/SecondStage.h"
+
+#include "base/Format.h"
+#include "base/Handle.h"
+#include "base/Text.h"
+#include "uninstaller/app/FolderRemoval.h"
+#include "uninstaller/app/PathRules.h"
+#include "uninstaller/support/IniList.h"
+#include "uninstaller/support/Log.h"
+#include "uninstaller/support/OsKind.h"
+#include "uninstaller/support/Paths.h"
+#include "uninstaller/support/Privilege.h"
+
+#include <shellapi.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kPathValueChars = 520;
+constexpr DWORD kClassNameChars = 128;
+constexpr DWORD kRetryMs = 100;
+constexpr DWORD kFolderPauseMs = 100;
+constexpr int kFolderAttempts = 100;
+constexpr wchar_t kFreshFolderPrefix[] = L"Uninst-";
+constexpr wchar_t kLine[] = L"--------------------------------------------------";
+
+const wchar_t* FileNamePart(const wchar_t* path) {
+    const wchar_t* slash = wcsrchr(path, L'\\');
+    return slash ? slash + 1 : path;
+}
+
+std::wstring ParentOf(const std::wstring& path) {
+    const size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+// A folder that this call created, so nobody else can have put anything in it.
+bool CreateFreshFolder(const wchar_t* parent, wchar_t* folder, size_t capacity) {
+    const DWORD seed = ::GetTickCount();
+    for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+        const std::wstring name = base::Format(L"%s%08x-%08x", kFreshFolderPrefix, ::GetCurrentProcessId(), seed + attempt);
+        if (!base::CopyText(folder, capacity, parent) || AppendPath(folder, capacity, name.c_str()) < 0) return false;
+        if (::CreateDirectoryW(folder, nullptr)) return true;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
+}
+
+// A folder that RelaunchFromTemp makes: named so, right under the temporary folder.
+bool IsFreshFolder(const std::wstring& folder) {
+    wchar_t temp[MAX_PATH] = {};
+    return GetTempFolder(MAX_PATH, temp) && IsSamePath(ParentOf(folder).c_str(), temp) &&
+           _wcsnicmp(FileNamePart(folder.c_str()), kFreshFolderPrefix, wcslen(kFreshFolderPrefix)) == 0;
+}
+
+bool SameContents(const wchar_t* a, const wchar_t* b) {
+    base::UniqueHandle fileA(
+        ::CreateFileW(a, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    base::UniqueHandle fileB(
+        ::CreateFileW(b, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!fileA || !fileB) return false;
+    std::vector<char> bufferA(64 * 1024);
+    std::vector<char> bufferB(bufferA.size());
+    for (;;) {
+        DWORD readA = 0;
+        DWORD readB = 0;
+        if (!::ReadFile(fileA.Get(), bufferA.data(), static_cast<DWORD>(bufferA.size()), &readA, nullptr) ||
+            !::ReadFile(fileB.Get(), bufferB.data(), static_cast<DWORD>(bufferB.size()), &readB, nullptr))
+            return false;
+        if (readA != readB || memcmp(bufferA.data(), bufferB.data(), readA) != 0) return false;
+        if (readA == 0) return true;
+    }
+}
+
+// The copies in the fresh folder and the folder itself, after a hand-over that failed.
+void RemoveCopies(const wchar_t* folder, const std::vector<std::wstring>& copies) {
+    for (const std::wstring& copy : copies) ::DeleteFileW(copy.c_str());
+    ::RemoveDirectoryW(folder);
+}
+
+void WaitForFirstStage(const UninstallState* state) {
+    wchar_t className[kClassNameChars] = {};
+    ::GetPrivateProfileStringW(L"INFO", L"CLASSNAME", L"ZV UNINSTALLER", className, kClassNameChars,
+                               state->uiIniPath);
+    std::wstring name = state->osKind > OS_WINNT4 ? L"Global\\" : L"";
+    name += className;
+    // Waiting needs nothing but SYNCHRONIZE.
+    base::UniqueHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+    if (!mutex) return;
+    if (::WaitForSingleObject(mutex.Get(), FIRST_STAGE_WAIT_MS) == WAIT_TIMEOUT)
+        LogPrint(L"  The first stage has not ended.");
+}
+
+void DeleteFirstStageProgram(const UninstallState* state, const std::wstring& ownFile) {
+    wchar_t program[kPathValueChars] = {};
+    const DWORD length = ::GetPrivateProfileStringW(state->sectionNames[0].uninstallSection, L"EXECFILE", L"", program,
+                                                    kPathValueChars, state->listIniPath);
+    if (length == 0) return;
+    if (IniValueFilledBuffer(length, kPathValueChars) || CheckListedPath(program) != PathProblem::None ||
+        IsSameFile(program, ownFile.c_str())) {
+        LogPrint(L"  Kept: %s", program);
+        return;
+    }
+    // The first stage's process may hold its file for a moment after its mutex is gone.
+    const ULONGLONG start = ::GetTickCount64();
+    for (;;) {
+        if (::DeleteFileW(program)) break;
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) break;
+        if (::GetTickCount64() - start > PROGRAM_DELETE_WAIT_MS) {
+            if (::MoveFileExW(program, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) LogPrint(L"    --> Delete at restart.");
+            break;
+        }
+        ::Sleep(kRetryMs);
+    }
+    ::Sleep(kRetryMs);
+    LogPrint(L"  Delete %s", program);
+}
+
+void RemoveListedFolders(const UninstallState* state) {
+    for (const wchar_t* keyFormat : {L"PATH_%03d", L"COMMON_%03d"}) {
+        ForEachIniListValue(
+            state->listIniPath, state->sectionNames[0].pathSection, keyFormat, kPathValueChars,
+            [](int, const wchar_t* folder, DWORD length) {
+                if (IniValueFilledBuffer(length, kPathValueChars) || CheckListedPath(folder) != PathProblem::None) {
+                    LogPrint(L"  Kept: %s", folder);
+                    return true;
+                }
+                RemoveFolderChain(folder);
+                ::Sleep(kFolderPauseMs);
+                return true;
+            },
+            true);
+    }
+}
+
+}  // namespace
+
+void BuildSecondStageCommandLine(const UninstallState* state, wchar_t* commandLine, size_t capacity) {
+    std::wstring text = state->rebootFlag ? L"-u -r" : L"-u";
+    if (state->runFlags & RUNFLAG_SILENT) text += L" -s";
+    if (state->runFlags & RUNFLAG_NO_RESTART) text += L" -t";
+    base::CopyText(commandLine, capacity, text);
+    AppendLogSwitch(commandLine, capacity);
+}
+
+bool RelaunchFromTemp(HWND, UninstallState* state) {
+    if (state == nullptr || state->sectionNames == nullptr) return false;
+    LogPrint(L"*** Temp Information ***");
+    wchar_t temp[MAX_PATH] = {};
+    if (!GetTempFolder(MAX_PATH, temp)) {
+        LogPrint(L"  No temporary folder.");
+        return false;
+    }
+    if (::GetFileAttributesW(temp) == INVALID_FILE_ATTRIBUTES) CreateDirectoryChain(temp, nullptr);
+    wchar_t folder[MAX_PATH] = {};
+    if (!CreateFreshFolder(temp, folder, MAX_PATH)) {
+        LogPrint(L"  No folder of our own in %s: 0x%08x", temp, ::GetLastError());
+        return false;
+    }
+
+    const std::wstring program = ProgramFilePath();
+    const wchar_t* sources[] = {state->listIniPath, state->uiIniPath, program.c_str()};
+    std::vector<std::wstring> copies;
+    for (const wchar_t* source : sources) {
+        wchar_t target[MAX_PATH] = {};
+        base::CopyText(target, folder);
+        if (AppendPath(target, MAX_PATH, FileNamePart(source)) < 0) {
+            LogPrint(L"  Path too long: %s", source);
+            RemoveCopies(folder, copies);
+            return false;
+        }
+        copies.emplace_back(target);
+    }
+
+    ::WritePrivateProfileStringW(state->sectionNames[0].uninstallSection, L"EXECFILE", program.c_str(),
+                                 state->listIniPath);
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, state->listIniPath);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (!::CopyFileW(sources[i], copies[i].c_str(), TRUE) || !SameContents(sources[i], copies[i].c_str())) {
+            LogPrint(L"  Copy failed: %s", copies[i]);
+            RemoveCopies(folder, copies);
+            return false;
+        }
+    }
+
+    wchar_t commandLine[MAX_PATH] = {};
+    BuildSecondStageCommandLine(state, commandLine, MAX_PATH);
+    const std::wstring& copiedProgram = copies.back();
+    {
+        // Nobody may change the copy between its check and its start: no write or delete
+        // sharing while it starts.
+        base::UniqueHandle hold(::CreateFileW(copiedProgram.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+        SHELLEXECUTEINFOW start = {};
+        start.cbSize = sizeof(start);
+        start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+        start.lpVerb = L"open";
+        start.lpFile = copiedProgram.c_str();
+        start.lpParameters = commandLine;
+        start.lpDirectory = folder;
+        start.nShow = SW_SHOWNA;
+        const bool started = hold && ::ShellExecuteExW(&start) && start.hProcess != nullptr;
+        if (!started) {
+            LogPrint(L"  Not started: %s %s, 0x%08x", copiedProgram, commandLine, ::GetLastError());
+            hold.Close();
+            RemoveCopies(folder, copies);
+            return false;
+        }
+        ::CloseHandle(start.hProcess);
+    }
+    ::DeleteFileW(state->listIniPath);
+    ::DeleteFileW(state->uiIniPath);
+    LogPrint(L"  %s", state->listIniPath);
+    LogPrint(L"  %s", state->uiIniPath);
+    LogPrint(L"  %s %s", copiedProgram, commandLine);
+    return true;
+}
+
+int RunSecondStage(UninstallState* state) {
+    LogPrint(L"%s", kLine);
+    LogPrint(L"         Uninstaller -- > Uninstaller");
+    LogPrint(L"%s", kLine);
+    LogPrint(L"*** Default Information ***");
+    LogPrint(L"  CommandLine      : %s", ::GetCommandLineW());
+    LogPrint(L"*** Uninstaller Information ***");
+    LogPrint(L"  Uninstall Start!!");
+
+    const std::wstring ownFile = ProgramFilePath();
+    const std::wstring ownFolder = ParentOf(ownFile);
+    if (!IsFreshFolder(ownFolder)) {
+        // "-u" given to a program that the first stage did not copy (the product's own, say)
+        // would delete the product's INI files and schedule the program itself for deletion
+        // without removing anything else.
+        LogPrint(L"  Not a copy of the first stage: %s", ownFile);
+        return -1;
+    }
+    WaitForFirstStage(state);
+    DeleteFirstStageProgram(state, ownFile);
+    RemoveListedFolders(state);
+    ::DeleteFileW(state->listIniPath);
+    LogPrint(L"  %s", state->listIniPath);
+    ::DeleteFileW(state->uiIniPath);
+    LogPrint(L"  %s", state->uiIniPath);
+
+    ::MoveFileExW(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    LogPrint(L"  %s", ownFile);
+    // The folder goes after the file in it.
+    ::MoveFileExW(ownFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    LogPrint(L"  %s", ownFolder);
+
+    if (state->rebootFlag && !(state->runFlags & RUNFLAG_NO_RESTART)) {
+        EnablePrivilege(L"SeShutdownPrivilege", 1);
+        ::ExitWindowsEx(EWX_REBOOT, 0);
+        LogPrint(L"    Reboot");
+    }
+    LogPrint(L"  Finish !!");
+    return 1;
+}

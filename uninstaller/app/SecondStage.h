@@ -1,0 +1,33 @@
+// The second stage. A running program cannot delete its own file or folder, so when the
+// removal has ended the first stage copies the program and both INI files into a fresh
+// folder of its own under the temporary folder and starts the copy with "-u". The copy
+// waits for the first stage to end, deletes the first stage's program file, removes the
+// listed folders and the INI copies, and leaves its own file and folder to Windows for
+// deletion at the next start; then it restarts Windows when a restart is due and "-t"
+// was not given.
+#pragma once
+
+#include "uninstaller/support/UninstallRecords.h"
+
+#include <windows.h>
+
+// The first stage's hand-over: records the program file as [UNINSTALL] EXECFILE in the
+// ListIni, copies the three files into a newly created folder (never one that existed),
+// checks every copy against its source, starts the copy while holding it against
+// change, and deletes the first stage's INI files only once the copy runs. False when
+// any of this failed: the INI files then stay beside the program, so the removal can be
+// run again. `mainWindow` is not used.
+bool RelaunchFromTemp(HWND mainWindow, UninstallState* state);
+
+// The "-u" run; returns 1. Its paths point into its own folder. -1 (nothing done) when the
+// program does not run from a folder that the first stage made for it.
+int RunSecondStage(UninstallState* state);
+
+// The second stage's command line: "-u", " -r" when a restart is due, " -s", " -t", then
+// the log switch.
+void BuildSecondStageCommandLine(const UninstallState* state, wchar_t* commandLine, size_t capacity);
+
+// How long the second stage waits for the first to end, and for its program file to
+// become deletable, before it goes on / leaves the file to the next start.
+constexpr DWORD FIRST_STAGE_WAIT_MS = 120000;
+constexpr DWORD PROGRAM_DELETE_WAIT_MS = 60000;
