@@ -209,7 +209,12 @@ bool CTandrelDlg::OnDrawItem(UINT id, const DRAWITEMSTRUCT& item) {
     return false;
 }
 
-void CTandrelDlg::OnDestroy() { TrayIconData.Delete(); }
+void CTandrelDlg::OnDestroy() {
+    TrayIconData.Delete();
+    // The exit has stopped the worker already; a window destroyed any other way must
+    // not leave it posting to a window that is gone.
+    StopWorker();
+}
 
 bool CTandrelDlg::OnSysCommand(UINT command) {
     switch (command) {

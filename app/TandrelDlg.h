@@ -27,7 +27,6 @@
 class CTandrelDlg : public framework::Dialog {
 public:
     CTandrelDlg();
-    // Stops a worker still running (a window destroyed other than by the exit).
     ~CTandrelDlg() override;
 
     // Runs the main dialog modally until the exit ends it (result 1).
