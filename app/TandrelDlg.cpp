@@ -305,7 +305,6 @@ void CTandrelDlg::OnThreadUpdate(WPARAM what, LPARAM easyConnectResult) {
         EnableToolButton(ID_SHOW_PROPERTY, DeviceList.FirstSelected() >= 0);
         EnableToolButton(ID_SEARCH_AGAIN, true);
     }
-    ResumeToolbarRedraw();
 }
 
 void CTandrelDlg::ShowAdapter(int comboIndex) {
@@ -431,10 +430,4 @@ bool CTandrelDlg::IsIdle() const { return !Worker || Worker->PendingCommand.load
 
 void CTandrelDlg::EnableToolButton(int command, bool enable) {
     if (ToolBar) ToolBar.EnableButton(command, enable);
-}
-
-void CTandrelDlg::ResumeToolbarRedraw() {
-    if (!ToolbarRedrawHeld || !ToolBar) return;
-    ToolbarRedrawHeld = false;
-    ToolBar.SetRedraw(true);
 }

@@ -76,8 +76,6 @@ protected:
     // The worker has no command pending (or there is no worker).
     bool IsIdle() const;
     void EnableToolButton(int command, bool enable);
-    // Lets the toolbar draw again after a periodic check held it still.
-    void ResumeToolbarRedraw();
 
     framework::TrayIcon TrayIconData;
     std::unique_ptr<CCommandThread> Worker;
@@ -99,6 +97,4 @@ protected:
     int WlanPanelState = 0;
     // An adapter has been shown in the panel since the last easy-connection switch.
     bool AdapterShown = false;
-    // A periodic check stopped the toolbar's drawing until the next list update.
-    bool ToolbarRedrawHeld = false;
 };
