@@ -85,6 +85,10 @@ TEST_F(DeviceListTest, IconsAreLoadedForTheListsDensity) {
     EXPECT_EQ(width, 48);
     EXPECT_EQ(height, 48);
     EXPECT_EQ(::ImageList_GetImageCount(list.StateImages()), 21);
+
+    // The icons belong to the list object, which outlives the window.
+    ::DestroyWindow(list.Handle());
+    EXPECT_EQ(::ImageList_GetImageCount(list.StateImages()), 21);
 }
 
 TEST_F(DeviceListTest, EachRowDrawsItsIconAndFill) {
