@@ -251,8 +251,7 @@ void CTandrelDlg::OnTrayNotify(LPARAM mouseMessage) {
         if (IsVisible()) {
             BringToForeground();
         } else {
-            ShowAllowed = true;
-            Show(SW_SHOW);
+            ShowToUser();
         }
     } else if (mouseMessage == WM_RBUTTONDOWN) {
         POINT cursor{};
@@ -346,8 +345,7 @@ void CTandrelDlg::OnActivateInstance() {
         BringToForeground();
         return;
     }
-    ShowAllowed = true;
-    Show(SW_SHOW);
+    ShowToUser();
 }
 
 void CTandrelDlg::OnStartupInstance() {
@@ -358,8 +356,7 @@ void CTandrelDlg::OnStartupInstance() {
         // ShowAllowed stays as it is: a window kept in the tray stays there.
         Show(SW_SHOWMINIMIZED);
     } else {
-        ShowAllowed = true;
-        Show(SW_SHOW);
+        ShowToUser();
     }
 }
 
@@ -373,8 +370,7 @@ void CTandrelDlg::OnClose() {
 }
 
 void CTandrelDlg::OnTrayQuit() {
-    ShowAllowed = true;
-    Show(SW_SHOW);
+    ShowToUser();
     ExitApplication();
 }
 
@@ -406,8 +402,7 @@ void CTandrelDlg::ExitApplication() {
     if (IsVisible()) {
         BringToForeground();
     } else {
-        ShowAllowed = true;
-        Show(SW_SHOW);
+        ShowToUser();
     }
     // Connected devices (a confirmation and disconnect-all with the progress dialog)
     // come with connecting; nothing can be connected before that is built.
@@ -424,6 +419,14 @@ void CTandrelDlg::StopWorker() {
     Worker->OsDetectEvent.Set();
     Worker->WaitForEnd();
     Worker.reset();
+}
+
+void CTandrelDlg::ShowToUser() {
+    ShowAllowed = true;
+    // A second start's WM_STARTUP_INSTANCE may have minimised the hidden window; shown
+    // as it is, it would come back as a bare caption, which the user would have to
+    // restore by hand.
+    Show(IsIconic() ? SW_RESTORE : SW_SHOW);
 }
 
 bool CTandrelDlg::IsIdle() const { return !Worker || Worker->PendingCommand.load() == 0; }

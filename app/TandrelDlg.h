@@ -70,6 +70,8 @@ protected:
     void ShowAdapter(int comboIndex);
     // true: the adapter box, its labels and values; false: "There is no wireless network".
     void ShowWlanPanel(bool show);
+    // Lets the window show and shows it (SW_SHOW), restored when it is minimised.
+    void ShowToUser();
     // Ends the program: stops the worker, saves the settings, ends the dialog.
     void ExitApplication();
     void StopWorker();

@@ -255,6 +255,7 @@ TEST_F(MainDialogTest, StartHiddenInTheTrayUntilAskedToShow) {
         EXPECT_EQ(first.IsVisible(), c.shownByStartupMessage) << c.resident << c.minimize;
         first.Send(WM_ACTIVATE_INSTANCE);
         EXPECT_TRUE(first.IsVisible()) << c.resident << c.minimize;
+        EXPECT_FALSE(first.IsIconic()) << "shown to be used, not as a bare caption";
     }
 }
 
