@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include <charconv>
+#include <iterator>
 #include <cstring>
 #include <cwctype>
 #include <optional>
