@@ -6,9 +6,9 @@
 #include <objbase.h>
 
 #include <charconv>
-#include <iterator>
 #include <cstring>
 #include <cwctype>
+#include <iterator>
 #include <optional>
 #include <vector>
 
