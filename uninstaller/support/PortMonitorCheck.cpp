@@ -9,6 +9,7 @@
 #include "uninstaller/support/Spooler.h"
 
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 namespace {
