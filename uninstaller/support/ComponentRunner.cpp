@@ -46,13 +46,10 @@ std::wstring ComponentName(const ComponentEntry* entry, const wchar_t* kind, wch
 
 // The log switch for a child: behind the parameters after one blank, or alone.
 void AppendChildLogSwitch(wchar_t* parameters, size_t capacity) {
-    if (parameters[0] != 0) {
+    if (parameters[0] != 0)
         AppendLogSwitch(parameters, capacity);
-        return;
-    }
-    wchar_t alone[kLogSwitchChars + 1] = {};
-    AppendLogSwitch(alone, std::size(alone));
-    if (alone[0] == L' ') base::CopyText(parameters, capacity, alone + 1);
+    else
+        base::CopyText(parameters, capacity, LogSwitchText());
 }
 
 std::wstring FolderOf(const wchar_t* path) {

@@ -39,8 +39,8 @@ std::wstring LogSwitchText();
 void AppendLogSwitch(wchar_t* commandLine, size_t capacity);
 
 // Takes the LOG value: a path, optionally followed by ";HIDE" to hide the folder that
-// holds the log when the first line creates it. Environment variables are expanded; a path without them is taken
-// relative to the root of the Windows drive.
+// holds the log when the first line creates it. Environment variables are expanded; a
+// path without them is taken relative to the root of the Windows drive.
 void SetLogPath(const wchar_t* value);
 
 // The log file's path; empty until SetLogPath or the first line sets it.
