@@ -3,6 +3,11 @@
 // they never change. Names carry the dialog they belong to where ids repeat.
 #pragma once
 
+// Controls the program never addresses (labels, group boxes).
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
 // ---- Icons, animation, manifest ----
 #define IDR_MAINFRAME 128  // program icon
 #define IDR_SEARCH_AVI 139  // progress animation (AVI)
