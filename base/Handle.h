@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <utility>
 
@@ -65,12 +66,88 @@ struct ModuleTraits {
 };
 using UniqueModule = ScopedHandle<ModuleTraits>;
 
-struct GdiObjectTraits {
-    using Type = HGDIOBJ;
+// Pens, brushes, fonts, bitmaps and regions, each kept under its own type so that it
+// can be handed to the calls that take that type.
+template <class T>
+struct GdiObjectTraitsOf {
+    using Type = T;
     static Type Invalid() { return nullptr; }
     static bool IsValid(Type h) { return h != nullptr; }
     static void Close(Type h) { ::DeleteObject(h); }
 };
+using GdiObjectTraits = GdiObjectTraitsOf<HGDIOBJ>;
 using UniqueGdiObject = ScopedHandle<GdiObjectTraits>;
+using UniqueFont = ScopedHandle<GdiObjectTraitsOf<HFONT>>;
+using UniqueBitmap = ScopedHandle<GdiObjectTraitsOf<HBITMAP>>;
+using UniqueBrush = ScopedHandle<GdiObjectTraitsOf<HBRUSH>>;
+
+// A device context made by CreateCompatibleDC or CreateDC.
+struct CreatedDcTraits {
+    using Type = HDC;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type h) { return h != nullptr; }
+    static void Close(Type h) { ::DeleteDC(h); }
+};
+using UniqueDc = ScopedHandle<CreatedDcTraits>;
+
+struct MenuTraits {
+    using Type = HMENU;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type h) { return h != nullptr; }
+    static void Close(Type h) { ::DestroyMenu(h); }
+};
+using UniqueMenu = ScopedHandle<MenuTraits>;
+
+// An icon made by LoadImage without LR_SHARED, CreateIcon or the like.
+struct IconTraits {
+    using Type = HICON;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type h) { return h != nullptr; }
+    static void Close(Type h) { ::DestroyIcon(h); }
+};
+using UniqueIcon = ScopedHandle<IconTraits>;
+
+struct ImageListTraits {
+    using Type = HIMAGELIST;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type h) { return h != nullptr; }
+    static void Close(Type h) { ::ImageList_Destroy(h); }
+};
+using UniqueImageList = ScopedHandle<ImageListTraits>;
+
+// A window's device context from GetDC (null window: the screen's), given back with
+// ReleaseDC to the same window.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_) ::ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+
+    HDC Get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// Selects an object into a device context and selects the one it replaced back when it
+// goes, so that the object can be deleted afterwards.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(object ? ::SelectObject(dc, object) : nullptr) {}
+    ~SelectedObject() {
+        if (previous_) ::SelectObject(dc_, previous_);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
 
 }  // namespace base

@@ -1,0 +1,55 @@
+#include "framework/PropertySheet.h"
+
+#include <commctrl.h>
+
+namespace framework {
+
+INT_PTR CALLBACK PropertyPage::PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A page's WM_INITDIALOG carries its PROPSHEETPAGE, whose lParam is the object.
+    Dialog* self = message == WM_INITDIALOG
+                       ? reinterpret_cast<Dialog*>(reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam)
+                       : reinterpret_cast<Dialog*>(::GetWindowLongPtrW(window, DWLP_USER));
+    return Dispatch(self, window, message, wParam, lParam);
+}
+
+bool PropertyPage::OnNotify(UINT, NMHDR& header, LRESULT& result) {
+    switch (header.code) {
+    case PSN_APPLY:
+        OnOK();
+        result = PSNRET_NOERROR;
+        return true;
+    case PSN_RESET:
+        OnCancel();
+        result = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+INT_PTR PropertySheet::DoModal(HWND owner, HINSTANCE module) {
+    if (!module) module = ::GetModuleHandleW(nullptr);
+    std::vector<PROPSHEETPAGEW> pages(pages_.size());
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        PROPSHEETPAGEW& page = pages[i];
+        page.dwSize = sizeof(page);
+        // Without PSP_HASHELP: the sheet has no Help button.
+        page.dwFlags = PSP_DEFAULT;
+        page.hInstance = module;
+        page.pszTemplate = MAKEINTRESOURCEW(pages_[i]->TemplateId());
+        page.pfnDlgProc = PropertyPage::PageProc;
+        page.lParam = reinterpret_cast<LPARAM>(pages_[i]);
+    }
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof(header);
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    header.hwndParent = owner;
+    header.hInstance = module;
+    header.pszCaption = caption_.c_str();
+    header.nPages = static_cast<UINT>(pages.size());
+    header.nStartPage = 0;
+    header.ppsp = pages.data();
+    return ::PropertySheetW(&header);
+}
+
+}  // namespace framework

@@ -1,0 +1,21 @@
+#include "framework/Window.h"
+
+#include "base/Handle.h"
+
+namespace framework {
+
+int Window::LogicalPixelsX() const {
+    base::WindowDc dc(hwnd_);
+    return dc ? ::GetDeviceCaps(dc.Get(), LOGPIXELSX) : 96;
+}
+
+std::wstring Window::TextOf(HWND window) {
+    const int length = ::GetWindowTextLengthW(window);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = ::GetWindowTextW(window, text.data(), length + 1);
+    text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+    return text;
+}
+
+}  // namespace framework

@@ -1,0 +1,92 @@
+#include "base/Seam.h"
+#include "framework/TrayIcon.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingTrayApi : public framework::TrayIconApi {
+public:
+    struct Call {
+        DWORD message;
+        NOTIFYICONDATAW data;
+    };
+    std::vector<Call> calls;
+    bool refuse = false;
+
+    bool Notify(DWORD message, const NOTIFYICONDATAW& data) override {
+        calls.push_back({message, data});
+        return !refuse;
+    }
+    std::vector<DWORD> Messages() const {
+        std::vector<DWORD> messages;
+        for (const Call& c : calls) messages.push_back(c.message);
+        return messages;
+    }
+};
+
+using ScopedTrayApi = base::ScopedSeam<framework::TrayIconApi, &framework::SetTrayIconApi>;
+
+class TrayIconTest : public testing::Test {
+protected:
+    RecordingTrayApi api;
+    ScopedTrayApi guard{api};
+    framework::TrayIcon icon;
+    HWND owner = reinterpret_cast<HWND>(0x1234);
+    HICON picture = ::LoadIconW(nullptr, IDI_APPLICATION);
+
+    void SetUp() override { icon.Init(owner, 0, WM_APP + 2, picture, L"Tip"); }
+};
+
+TEST_F(TrayIconTest, AddPlacesTheRecordAndDeleteTakesItAway) {
+    ASSERT_TRUE(icon.Add());
+    ASSERT_EQ(api.calls.size(), 1u);
+    const NOTIFYICONDATAW& added = api.calls[0].data;
+    EXPECT_EQ(api.calls[0].message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(added.cbSize, 976u);
+    EXPECT_EQ(added.hWnd, owner);
+    EXPECT_EQ(added.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(added.uCallbackMessage, static_cast<UINT>(WM_APP + 2));
+    EXPECT_EQ(added.hIcon, picture);
+    EXPECT_STREQ(added.szTip, L"Tip");
+
+    EXPECT_TRUE(icon.Delete());
+    EXPECT_EQ(api.Messages(), (std::vector<DWORD>{NIM_ADD, NIM_DELETE}));
+    EXPECT_FALSE(icon.Delete()) << "a second delete has nothing to remove";
+    EXPECT_EQ(api.calls.size(), 2u);
+}
+
+TEST_F(TrayIconTest, NewTaskbarGetsTheIconAgainWhileItIsWanted) {
+    // At a logon the program may start before the taskbar: the first add fails.
+    api.refuse = true;
+    EXPECT_FALSE(icon.Add());
+    api.refuse = false;
+    icon.OnTaskbarCreated();
+    icon.OnTaskbarCreated();
+    EXPECT_EQ(api.Messages(), (std::vector<DWORD>{NIM_ADD, NIM_ADD, NIM_ADD}));
+
+    icon.Delete();
+    icon.OnTaskbarCreated();
+    EXPECT_EQ(api.Messages(), (std::vector<DWORD>{NIM_ADD, NIM_ADD, NIM_ADD, NIM_DELETE}));
+    EXPECT_NE(framework::TrayIcon::TaskbarCreatedMessage(), 0u);
+}
+
+TEST_F(TrayIconTest, BalloonTextsAreCutToTheirFieldsAndNeverFormatted) {
+    icon.Add();
+    const std::wstring longTitle(100, L'T');
+    const std::wstring text = L"\"%s%n%d\" is disconnected." + std::wstring(300, L'x');
+    ASSERT_TRUE(icon.ShowBalloon(longTitle, text, NIIF_ERROR));
+    const RecordingTrayApi::Call& call = api.calls.back();
+    EXPECT_EQ(call.message, static_cast<DWORD>(NIM_MODIFY));
+    EXPECT_EQ(call.data.cbSize, 976u);
+    EXPECT_EQ(call.data.uFlags, static_cast<UINT>(NIF_INFO));
+    EXPECT_EQ(call.data.hWnd, owner);
+    EXPECT_EQ(call.data.dwInfoFlags, static_cast<DWORD>(NIIF_ERROR));
+    EXPECT_EQ(std::wstring(call.data.szInfoTitle), longTitle.substr(0, 63));
+    EXPECT_EQ(std::wstring(call.data.szInfo), text.substr(0, 255));
+}
+
+}  // namespace
