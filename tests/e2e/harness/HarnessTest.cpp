@@ -2,6 +2,7 @@
 // starting with an environment, finding by property, reading a list and a toolbar
 // through the target's memory, a double-click that the list turns into NM_DBLCLK,
 // the message box that follows, and the tray icon's menu.
+#include "base/Format.h"
 #include "base/Text.h"
 #include "tests/e2e/harness/HarnessTargetIds.h"
 #include "tests/e2e/support/Dialogs.h"
@@ -20,7 +21,6 @@
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 constexpr wchar_t kTarget[] = L"e2e_target.exe";
 
@@ -37,10 +37,12 @@ protected:
 };
 
 TEST_F(HarnessTest, ReadsTheDialogAndAnswersTheBoxADoubleClickOpens) {
-    HWND window = StartTarget({{L"HARNESS_NOTE", L"note \u00E9 1"}, {L"LC_ALL", L""}});
+    HWND window = StartTarget({{L"HARNESS_NOTE", L"note \u00E9 1"}});
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(e2e::WindowText(window), L"Harness target");
-    EXPECT_THAT(base::WideToUtf8(e2e::ControlText(window, IDC_TARGET_ENVIRONMENT)), HasSubstr("NOTE=note \xC3\xA9 1"));
+    // The variable given, and the locale of the test itself (see ChildProcess.h).
+    EXPECT_EQ(e2e::ControlText(window, IDC_TARGET_ENVIRONMENT),
+              base::Format(std::wstring_view(L"LCID=%04X NOTE=note \u00E9 1"), ::GetUserDefaultLCID()));
 
     HWND list = ::GetDlgItem(window, IDC_TARGET_LIST);
     const auto items = e2e::ListItemTexts(list);
@@ -88,19 +90,6 @@ TEST_F(HarnessTest, TrayIconMenuReachesTheProgram) {
     chooseFromTrayMenu(1);
     EXPECT_EQ(target_->WaitForExit(e2e::kDefaultWaitMs), std::optional<DWORD>(TARGET_QUIT_CODE));
     EXPECT_TRUE(e2e::WaitUntil([&] { return !e2e::FindTrayIcon(L"HarnessTarget"); }));
-}
-
-TEST_F(HarnessTest, LocaleOfTheEnvironmentReachesTheProgram) {
-    struct Case {
-        const wchar_t* locale;
-        const char* lcid;
-    } cases[] = {{L"ja_JP.UTF-8", "LCID=0411"}, {L"en_US.UTF-8", "LCID=0409"}};
-    for (const Case& c : cases) {
-        HWND window = StartTarget({{L"LC_ALL", c.locale}, {L"LANG", c.locale}});
-        ASSERT_NE(window, nullptr);
-        EXPECT_THAT(base::WideToUtf8(e2e::ControlText(window, IDC_TARGET_ENVIRONMENT)), HasSubstr(c.lcid));
-        target_->Terminate();
-    }
 }
 
 }  // namespace

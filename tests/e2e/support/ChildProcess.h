@@ -1,6 +1,11 @@
 // A program started by a test: its own environment (this process's, with the
 // variables given set or removed), its own working folder, and ended at the latest
 // when the object goes, so a failing test leaves nothing running.
+//
+// Under Wine a program's locale comes from the Unix environment it was started with,
+// and a program started from a Windows program inherits its parent's: LC_ALL or LANG
+// among the changes reach the child's variables but not its language. A test that
+// needs Japanese runs itself with LC_ALL=ja_JP.UTF-8 (a CTest entry of its own).
 #pragma once
 
 #include "base/Handle.h"

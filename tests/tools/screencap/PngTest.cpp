@@ -73,7 +73,9 @@ Decoded Decode(const std::vector<uint8_t>& file) {
     }
     EXPECT_TRUE(last);
     EXPECT_EQ(z + 4, zlib.size());
-    if (z + 4 == zlib.size()) EXPECT_EQ(BigEndian(&zlib[z]), screencap::Adler32(out.raw.data(), out.raw.size()));
+    if (z + 4 == zlib.size()) {
+        EXPECT_EQ(BigEndian(&zlib[z]), screencap::Adler32(out.raw.data(), out.raw.size()));
+    }
     return out;
 }
 

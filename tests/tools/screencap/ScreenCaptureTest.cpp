@@ -32,7 +32,11 @@ public:
                                     kWidth, kHeight, nullptr, nullptr, wc.hInstance, nullptr);
         ::UpdateWindow(window_);
     }
-    ~ColourWindow() { ::DestroyWindow(window_); }
+    // The class goes with the window, since it holds this window's brush.
+    ~ColourWindow() {
+        ::DestroyWindow(window_);
+        ::UnregisterClassW(L"ScreencapTestColour", ::GetModuleHandleW(nullptr));
+    }
     ColourWindow(const ColourWindow&) = delete;
     ColourWindow& operator=(const ColourWindow&) = delete;
     HWND handle() const { return window_; }
@@ -94,7 +98,8 @@ std::wstring BesideThisProgram(const wchar_t* name) {
 // it runs: the window it captures belongs to this thread.
 DWORD RunScreencap(const std::wstring& arguments) {
     std::wstring command = L"\"" + BesideThisProgram(L"screencap.exe") + L"\" " + arguments;
-    STARTUPINFOW si{sizeof(si)};
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         ADD_FAILURE() << "screencap.exe did not start: " << ::GetLastError();
