@@ -12,14 +12,21 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
 cmake --build "$build" -j "$(nproc)"
 
 source "$root/tools/wine-env.sh" "$build/wineprefix"
+# The unit tests' prefix, and the end-to-end tests' own (tests/e2e/CMakeLists.txt).
+prefixes=("$build/wineprefix" "$build/wineprefix-e2e")
+stop_servers() {
+    for prefix in "${prefixes[@]}"; do
+        WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    done
+}
 xvfb_pid=""
 cleanup() {
-    "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    stop_servers
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-# A display must exist before the wineserver starts; any free number will do.
-"$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+# A display must exist before the wineservers start; any free number will do.
+stop_servers
 for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
         Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
