@@ -25,17 +25,10 @@ cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-# A display must exist before the wineservers start; any free number will do.
+# A display must exist before the wineservers start.
 stop_servers
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-        break
-    fi
-done
+source "$root/tools/virtual-display.sh"
+start_virtual_display
 "$root/tools/wine-prefix.sh" "$build/wineprefix"
 
 ctest --test-dir "$build" --output-on-failure -j 4 --timeout 1200
