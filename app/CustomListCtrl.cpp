@@ -1,0 +1,161 @@
+#include "app/CustomListCtrl.h"
+
+#include "app/AppMessages.h"
+#include "app/DeviceRow.h"
+#include "app/PictureSizes.h"
+#include "app/res/resource.h"
+
+#include <windowsx.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kNamePoints[4] = {15, 14, 13, 12};
+constexpr int kIconCount = 21;
+constexpr COLORREF kIconMask = RGB(255, 255, 255);
+constexpr COLORREF kImageBackground = RGB(0, 255, 0);
+
+void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
+    base::UniqueBrush brush(::CreateSolidBrush(colour));
+    ::FillRect(dc, &r, brush.Get());
+}
+
+void DrawText(HDC dc, int x, int y, const std::wstring& text) {
+    ::TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+}  // namespace
+
+bool CCustomListCtrl::Subclass(HWND list) {
+    Attach(list);
+    PreSubclassWindow();
+    return InstallSubclass(list);
+}
+
+void CCustomListCtrl::PreSubclassWindow() {
+    for (int i = 0; i < 4; ++i) CreateScaledFont(fitFonts[i], kNamePoints[i], FW_BOLD, L"Times New Roman", true);
+    CreateScaledFont(detailFont, 8, FW_NORMAL, L"Microsoft Sans Serif", false);
+}
+
+int CCustomListCtrl::ScaledFontHeight(int pixelsPerInch, int points) {
+    return -static_cast<int>(std::trunc((static_cast<double>(pixelsPerInch) * points + 36.0) / 72.0));
+}
+
+void CCustomListCtrl::CreateScaledFont(base::UniqueFont& font, int points, int weight, const wchar_t* face,
+                                       bool italic) {
+    base::WindowDc dc(hwnd_);
+    const int pixelsPerInch = dc ? ::GetDeviceCaps(dc.Get(), LOGPIXELSY) : 96;
+    font.Reset(::CreateFontW(ScaledFontHeight(pixelsPerInch, points), 0, 0, 0, weight, italic ? TRUE : FALSE, FALSE,
+                             FALSE, DEFAULT_CHARSET, OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, face));
+}
+
+void CCustomListCtrl::InitList() {
+    SetExtendedStyle(LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    InsertColumn(0, L"col1", ClientRect().right);
+    const DeviceIcons icons = DeviceIconsFor(LogicalPixelsX());
+    iconSize = icons.size;
+    stateImages.Reset(::ImageList_Create(iconSize, iconSize, ILC_COLOR24 | ILC_MASK, kIconCount - 1, 1));
+    base::UniqueBitmap strip(static_cast<HBITMAP>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icons.strip), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
+    if (stateImages && strip) ::ImageList_AddMasked(stateImages.Get(), strip.Get(), kIconMask);
+    ::ImageList_SetBkColor(stateImages.Get(), kImageBackground);
+    // The list keeps using the image list until it is destroyed, before this object.
+    SetImageList(stateImages.Get(), LVSIL_STATE);
+}
+
+void CCustomListCtrl::FillRows() {
+    const std::vector<std::wstring> names = CopyRowNames(CAdapterList::GetInstance());
+    SetRedraw(false);
+    DeleteAllItems();
+    for (size_t row = 0; row < names.size(); ++row) InsertItem(static_cast<int>(row), names[row], 0);
+    SetRedraw(true);
+}
+
+int CCustomListCtrl::ChooseNameFont(const int (&nameWidths)[4], int iconSize, int rowWidth) {
+    for (int i = 0; i < 4; ++i) {
+        if (iconSize + iconSize / 10 + nameWidths[i] < rowWidth) return i;
+    }
+    return 3;
+}
+
+void CCustomListCtrl::DrawItem(const DRAWITEMSTRUCT& item) {
+    const int itemIndex = static_cast<int>(item.itemID);
+    LVITEMW state{};
+    state.mask = LVIF_IMAGE | LVIF_PARAM | LVIF_STATE;
+    state.iItem = itemIndex;
+    state.stateMask = 0xFFFF;
+    GetItem(state);
+
+    DeviceRow row;
+    // A row the list no longer has (it changed since the filling) stays empty.
+    if (!CopyDeviceRow(CAdapterList::GetInstance(), itemIndex, row)) return;
+
+    HDC dc = item.hDC;
+    const RECT& r = item.rcItem;
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    const int s = iconSize;
+    const int x0 = r.left + s + s / 10;
+
+    if (row.noDevice) {
+        FillSolid(dc, r, kNoDeviceFill);
+    } else if (row.connected) {
+        FillSolid(dc, r, kConnectedTint);
+    }
+    ::ImageList_DrawEx(stateImages.Get(), row.iconIndex, dc, r.left, r.top, s, s, CLR_NONE, CLR_NONE, ILD_NORMAL);
+
+    base::SelectedObject keepFont(dc, fitFonts[0].Get());
+    ::SetTextColor(dc, row.noDevice ? kNoDeviceText : RGB(0, 0, 0));
+    int widths[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        ::SelectObject(dc, fitFonts[i].Get());
+        SIZE extent{};
+        ::GetTextExtentPoint32W(dc, row.displayName.c_str(), static_cast<int>(row.displayName.size()), &extent);
+        widths[i] = extent.cx;
+    }
+    ::SelectObject(dc, fitFonts[ChooseNameFont(widths, s, w)].Get());
+    DrawText(dc, x0, r.top, row.displayName);
+
+    ::SelectObject(dc, detailFont.Get());
+    if (!row.noDevice) DrawText(dc, x0, r.top + (2 * h) / 5, row.className);
+    DrawText(dc, r.left + (4 * w) / 10, r.top + (2 * h) / 5, row.unitText);
+    if (!row.noDevice) DrawText(dc, x0, r.top + (2 * h) / 3, DeviceStatusText(row.status));
+
+    if (state.state & LVIS_FOCUSED) ::DrawFocusRect(dc, &r);
+}
+
+void CCustomListCtrl::OnContextMenu(POINT screen) {
+    POINT client = screen;
+    ::ScreenToClient(hwnd_, &client);
+    if (HitTest(client) < 0) return;
+    base::UniqueMenu menu(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_LIST_MENU)));
+    HMENU popup = menu ? ::GetSubMenu(menu.Get(), 0) : nullptr;
+    if (!popup) return;
+    ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd_, nullptr);
+}
+
+void CCustomListCtrl::OnProperty() {
+    const int row = FirstSelected();
+    if (row < 0) return;
+    ::SendMessageW(Parent(), WM_SHOW_DEVICE_PROPERTY, static_cast<WPARAM>(row), 0);
+}
+
+bool CCustomListCtrl::OnSubclassMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case WM_CONTEXTMENU:
+        OnContextMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        result = 0;
+        return true;
+    case WM_COMMAND:
+        if (LOWORD(wParam) != ID_LIST_PROPERTY) return false;
+        OnProperty();
+        result = 0;
+        return true;
+    default:
+        return false;
+    }
+}

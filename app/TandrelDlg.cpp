@@ -1,0 +1,435 @@
+#include "app/TandrelDlg.h"
+
+#include "app/AboutDlg.h"
+#include "app/AppMessages.h"
+#include "app/HelpFile.h"
+#include "app/PictureSizes.h"
+#include "app/SignalLevel.h"
+#include "app/SingleInstance.h"
+#include "app/ToolTipText.h"
+#include "app/WirelessAdapters.h"
+#include "app/res/resource.h"
+#include "base/DebugOut.h"
+#include "core/kovrel/KovrelLibrary.h"
+#include "core/settings/AppSettings.h"
+#include "core/settings/ProgramFile.h"
+#include "core/wifi/WlanClient.h"
+#include "framework/Resources.h"
+#include "framework/SyncObjects.h"
+
+#include <dbt.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT_PTR kStartTimer = 1;
+constexpr UINT kStartTimerMs = 4000;
+constexpr UINT kTrayIconId = 0;
+
+// The controls of the Wi-Fi panel shown while the PC has a wireless adapter.
+constexpr int kWlanPanelControls[] = {IDC_MAIN_ADAPTER_COMBO,       IDC_MAIN_ADAPTER_LABEL, IDC_MAIN_DESTINATION_LABEL,
+                                      IDC_MAIN_ADAPTER_DESCRIPTION, IDC_MAIN_DESTINATION,   IDC_MAIN_SIGNAL};
+
+HINSTANCE Program() { return ::GetModuleHandleW(nullptr); }
+
+HICON LoadProgramIcon(int width, int height) {
+    return static_cast<HICON>(
+        ::LoadImageW(Program(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+CTandrelDlg::CTandrelDlg() = default;
+
+CTandrelDlg::~CTandrelDlg() { StopWorker(); }
+
+INT_PTR CTandrelDlg::Run(HWND owner) { return DoModal(IDD_TANDREL_DIALOG, owner); }
+
+bool CTandrelDlg::CreateToolBar() { return ToolBar.Create(hwnd_, WS_CHILD | WS_VISIBLE, ID_TOOLBAR) != FALSE; }
+
+std::unique_ptr<CCommandThread> CTandrelDlg::CreateWorker() {
+    auto worker = std::make_unique<CCommandThread>();
+    if (!worker->CreateSuspended()) return nullptr;
+    return worker;
+}
+
+bool CTandrelDlg::OnInit() {
+    AppSettings& settings = AppSettings::GetInstance();
+    SignalPicture.Attach(Item(IDC_MAIN_SIGNAL));
+    DeviceList.Subclass(Item(IDC_MAIN_DEVICE_LIST));
+    AdapterBox.Attach(Item(IDC_MAIN_ADAPTER_COMBO));
+
+    ShowAllowed = settings.isResident ? settings.isMinimizeOnBoot == 0 : true;
+
+    // Without its toolbar the window still works, so the set-up goes on (it used to
+    // stop here, leaving no worker for the handlers that expect one).
+    if (CreateToolBar()) {
+        const SIZE size = ToolBar.CalcFixedSize();
+        ::SetWindowPos(ToolBar.Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    Banner.Reset(static_cast<HBITMAP>(::LoadImageW(Program(), MAKEINTRESOURCEW(BannerBitmapFor(LogicalPixelsX())),
+                                                   IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
+    if (Banner) {
+        ::SendDlgItemMessageW(hwnd_, IDC_MAIN_BANNER, STM_SETIMAGE, IMAGE_BITMAP,
+                              reinterpret_cast<LPARAM>(Banner.Get()));
+    }
+
+    SetProperty(kInstanceName, reinterpret_cast<HANDLE>(1));
+    // No taskbar button: the tray icon stands for the program.
+    ModifyExStyle(WS_EX_APPWINDOW, 0);
+
+    BigIcon.Reset(LoadProgramIcon(::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)));
+    SmallIcon.Reset(LoadProgramIcon(::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON)));
+    TrayIconData.Init(hwnd_, kTrayIconId, WM_TRAY_NOTIFY, SmallIcon.Get(), kInstanceName);
+    TrayIconData.Add();
+
+    SetText(Text() + L"  (Version" + framework::ReadProductVersion(GetProgramPath()) + L")");
+
+    if (HMENU system = ::GetSystemMenu(hwnd_, FALSE)) {
+        const std::wstring about = framework::LoadResourceString(IDS_ABOUTBOX);
+        if (!about.empty()) {
+            ::AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuW(system, MF_STRING, IDM_ABOUTBOX, about.c_str());
+        }
+        const std::wstring setting = framework::LoadResourceString(IDS_SETTING);
+        if (!setting.empty()) ::AppendMenuW(system, MF_STRING, IDM_SETTING, setting.c_str());
+        const std::wstring exit = framework::LoadResourceString(IDS_EXIT);
+        if (!exit.empty()) ::AppendMenuW(system, MF_STRING, IDM_EXIT, exit.c_str());
+    }
+
+    Send(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(BigIcon.Get()));
+    Send(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon.Get()));
+
+    DeviceList.InitList();
+    EnableToolButton(ID_EASYCONNECT_APPLY, false);
+    EnableToolButton(ID_EASYCONNECT_CANCEL, false);
+    EnableToolButton(ID_SHOW_PROPERTY, false);
+
+    CWlanClient::GetInstance().Open();
+    Worker = CreateWorker();
+    if (!settings.isCookieNotAvailable) KovrelLibrary().SetCookie();
+    if (Worker) {
+        Worker->NotifyWnd.store(hwnd_);
+        Worker->Resume();
+    }
+    OnSearchAgain();
+    SetTimer(kStartTimer, kStartTimerMs);
+    return true;
+}
+
+bool CTandrelDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    result = 0;
+    if (message == framework::TrayIcon::TaskbarCreatedMessage()) {
+        TrayIconData.OnTaskbarCreated();
+        return true;
+    }
+    switch (message) {
+    case WM_SYSCOMMAND:
+        return OnSysCommand(static_cast<UINT>(wParam & 0xFFF0));
+    case WM_PAINT:
+        return OnPaint();
+    case WM_QUERYDRAGICON:
+        result = reinterpret_cast<LRESULT>(BigIcon.Get());
+        return true;
+    case WM_TRAY_NOTIFY:
+        OnTrayNotify(lParam);
+        return true;
+    case WM_THREAD_UPDATE:
+        OnThreadUpdate(wParam, lParam);
+        return true;
+    case WM_DEVICECHANGE:
+        OnDeviceChange(wParam);
+        return true;
+    case WM_ACTIVATE_INSTANCE:
+        OnActivateInstance();
+        return true;
+    case WM_STARTUP_INSTANCE:
+        OnStartupInstance();
+        return true;
+    case WM_CLOSE:
+        OnClose();
+        return true;
+    case WM_WINDOWPOSCHANGING:
+        OnWindowPosChanging(*reinterpret_cast<WINDOWPOS*>(lParam));
+        return false;
+    case WM_DEVICE_LOST:
+    case WM_SHOW_DEVICE_PROPERTY:
+    case WM_AUTO_CONNECT:
+        // Lost-device balloons, the property dialog and automatic connection come with
+        // connecting. Answered all the same: none of our numbers may reach the default
+        // dialog procedure.
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CTandrelDlg::OnCommand(UINT id, UINT code, HWND control) {
+    switch (id) {
+    case ID_TRAY_QUIT:
+        OnTrayQuit();
+        return true;
+    case ID_SEARCH_AGAIN:
+        OnSearchAgain();
+        return true;
+    case ID_SHOW_HELP:
+        OnHelp();
+        return true;
+    case IDC_MAIN_ADAPTER_COMBO:
+        if (code != CBN_SELCHANGE) return false;
+        OnAdapterSelChange();
+        return true;
+    default:
+        return Dialog::OnCommand(id, code, control);
+    }
+}
+
+bool CTandrelDlg::OnNotify(UINT id, NMHDR& header, LRESULT& result) {
+    if (header.code == TTN_NEEDTEXTW || header.code == TTN_NEEDTEXTA) return OnToolTipText(header, result);
+    if (id == IDC_MAIN_DEVICE_LIST && header.code == LVN_ITEMCHANGED) {
+        OnListItemChanged();
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
+bool CTandrelDlg::OnDrawItem(UINT id, const DRAWITEMSTRUCT& item) {
+    if (id == IDC_MAIN_DEVICE_LIST) {
+        DeviceList.DrawItem(item);
+        return true;
+    }
+    if (id == IDC_MAIN_SIGNAL) {
+        SignalPicture.DrawItem(item);
+        return true;
+    }
+    return false;
+}
+
+void CTandrelDlg::OnDestroy() { TrayIconData.Delete(); }
+
+bool CTandrelDlg::OnSysCommand(UINT command) {
+    switch (command) {
+    case IDM_ABOUTBOX: {
+        CAboutDlg about;
+        about.Run(hwnd_);
+        return true;
+    }
+    case IDM_EXIT:
+        ExitApplication();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CTandrelDlg::OnPaint() {
+    if (!IsIconic()) return false;
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(hwnd_, &paint);
+    Send(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc));
+    const int iconWidth = ::GetSystemMetrics(SM_CXICON);
+    const int iconHeight = ::GetSystemMetrics(SM_CYICON);
+    const RECT client = ClientRect();
+    ::DrawIconEx(dc, (client.right - client.left - iconWidth + 1) / 2, (client.bottom - client.top - iconHeight + 1) / 2,
+                 BigIcon.Get(), 0, 0, 0, nullptr, DI_NORMAL);
+    ::EndPaint(hwnd_, &paint);
+    return true;
+}
+
+void CTandrelDlg::OnTrayNotify(LPARAM mouseMessage) {
+    if (mouseMessage == WM_LBUTTONDOWN) {
+        if (!IsIdle()) return;
+        if (IsVisible()) {
+            BringToForeground();
+        } else {
+            ShowAllowed = true;
+            Show(SW_SHOW);
+        }
+    } else if (mouseMessage == WM_RBUTTONDOWN) {
+        POINT cursor{};
+        ::GetCursorPos(&cursor);
+        BringToForeground();
+        base::UniqueMenu menu(::LoadMenuW(Program(), MAKEINTRESOURCEW(IDR_TRAY_MENU)));
+        if (HMENU popup = menu ? ::GetSubMenu(menu.Get(), 0) : nullptr) {
+            ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, hwnd_, nullptr);
+        }
+        // Without it the menu of a tray icon may not close when the user clicks elsewhere.
+        Post(WM_NULL);
+    }
+}
+
+void CTandrelDlg::OnThreadUpdate(WPARAM what, LPARAM easyConnectResult) {
+    AppSettings& settings = AppSettings::GetInstance();
+    CAdapterList& list = CAdapterList::GetInstance();
+    {
+        framework::SemaphoreHold dataLock(Worker ? &Worker->DataLock : nullptr);
+        const std::vector<WirelessAdapterView> adapters = CopyWirelessAdapters(list);
+        if (what == 1) {
+            if (!adapters.empty()) {
+                if (WlanPanelState != 2) ShowWlanPanel(true);
+                std::vector<std::wstring> names;
+                for (const WirelessAdapterView& adapter : adapters) names.push_back(adapter.name);
+                BringComboInLine(AdapterBox, names);
+                if (AdapterBox.Selection() < 0) AdapterBox.Select(0);
+                ShowAdapter(AdapterBox.Selection());
+            } else if (WlanPanelState != 1) {
+                ShowWlanPanel(false);
+            }
+        }
+        EnableToolButton(ID_EASYCONNECT_APPLY, settings.easyConnectInForce == 0 && CopyEasyConnectPending(list));
+        const int selected = AdapterBox.Selection();
+        if (selected >= 0 && static_cast<size_t>(selected) < adapters.size()) {
+            SignalPicture.SetIndex(SignalLevel(adapters[static_cast<size_t>(selected)].signalQuality));
+        }
+    }
+
+    const int kind = HIWORD(easyConnectResult);
+    if (LOWORD(easyConnectResult) != 0 && (kind == 5 || kind == 6)) {
+        const bool applied = kind == 5;
+        EnableToolButton(ID_EASYCONNECT_CANCEL, applied);
+        settings.easyConnectInForce = applied ? 1 : 0;
+    }
+
+    if (what == 1) {
+        DeviceList.FillRows();
+        DeviceList.Enable(true);
+        EnableToolButton(ID_SHOW_PROPERTY, DeviceList.FirstSelected() >= 0);
+        EnableToolButton(ID_SEARCH_AGAIN, true);
+    }
+    ResumeToolbarRedraw();
+}
+
+void CTandrelDlg::ShowAdapter(int comboIndex) {
+    const std::vector<WirelessAdapterView> adapters = CopyWirelessAdapters(CAdapterList::GetInstance());
+    // The box may name a position the list no longer has.
+    if (comboIndex < 0 || static_cast<size_t>(comboIndex) >= adapters.size()) return;
+    const WirelessAdapterView& adapter = adapters[static_cast<size_t>(comboIndex)];
+    SetItemText(IDC_MAIN_ADAPTER_DESCRIPTION, adapter.description);
+    SetItemText(IDC_MAIN_DESTINATION, adapter.currentProfile.empty() ? framework::LoadResourceString(IDS_NOT_CONNECTED)
+                                                                     : adapter.currentProfile);
+    SignalPicture.SetIndex(SignalLevel(adapter.signalQuality));
+    AdapterShown = true;
+}
+
+void CTandrelDlg::OnAdapterSelChange() {
+    framework::SemaphoreHold dataLock(Worker ? &Worker->DataLock : nullptr);
+    ShowAdapter(AdapterBox.Selection());
+}
+
+void CTandrelDlg::ShowWlanPanel(bool show) {
+    for (int id : kWlanPanelControls) ShowItem(id, show);
+    if (show) {
+        SetItemText(IDC_MAIN_NO_WIRELESS, L"");
+        ShowItem(IDC_MAIN_NO_WIRELESS, false);
+        WlanPanelState = 2;
+    } else {
+        SetItemText(IDC_MAIN_NO_WIRELESS, framework::LoadResourceString(IDS_NO_WIRELESS_NETWORK));
+        ShowItem(IDC_MAIN_NO_WIRELESS, true);
+        WlanPanelState = 1;
+    }
+}
+
+void CTandrelDlg::OnDeviceChange(WPARAM event) {
+    if (Worker && (event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE)) Worker->OsDetectEvent.Set();
+}
+
+void CTandrelDlg::OnActivateInstance() {
+    if (IsVisible()) {
+        BringToForeground();
+        return;
+    }
+    ShowAllowed = true;
+    Show(SW_SHOW);
+}
+
+void CTandrelDlg::OnStartupInstance() {
+    const AppSettings& settings = AppSettings::GetInstance();
+    if (IsVisible()) {
+        BringToForeground();
+    } else if (settings.isResident && settings.isMinimizeOnBoot) {
+        // ShowAllowed stays as it is: a window kept in the tray stays there.
+        Show(SW_SHOWMINIMIZED);
+    } else {
+        ShowAllowed = true;
+        Show(SW_SHOW);
+    }
+}
+
+void CTandrelDlg::OnClose() {
+    if (AppSettings::GetInstance().isResident) {
+        ShowAllowed = false;
+        Show(SW_HIDE);
+        return;
+    }
+    ExitApplication();
+}
+
+void CTandrelDlg::OnTrayQuit() {
+    ShowAllowed = true;
+    Show(SW_SHOW);
+    ExitApplication();
+}
+
+bool CTandrelDlg::OnToolTipText(NMHDR& header, LRESULT& result) {
+    if (!FillToolTipText(header)) return false;
+    ::SetWindowPos(header.hwndFrom, HWND_TOP, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOOWNERZORDER);
+    result = 0;
+    return true;
+}
+
+void CTandrelDlg::OnWindowPosChanging(WINDOWPOS& position) {
+    if (!ShowAllowed) position.flags &= ~SWP_SHOWWINDOW;
+}
+
+void CTandrelDlg::OnListItemChanged() { EnableToolButton(ID_SHOW_PROPERTY, DeviceList.FirstSelected() >= 0); }
+
+void CTandrelDlg::OnSearchAgain() {
+    // Without a worker nothing would ever enable the list and the button again.
+    if (!Worker || !IsIdle()) return;
+    EnableToolButton(ID_SEARCH_AGAIN, false);
+    EnableToolButton(ID_SHOW_PROPERTY, false);
+    DeviceList.Enable(false);
+    Worker->HandOver(CMD_SEARCH, PHASE_SEARCHING);
+}
+
+void CTandrelDlg::OnHelp() { OpenHelp(hwnd_); }
+
+void CTandrelDlg::ExitApplication() {
+    if (IsVisible()) {
+        BringToForeground();
+    } else {
+        ShowAllowed = true;
+        Show(SW_SHOW);
+    }
+    // Connected devices (a confirmation and disconnect-all with the progress dialog)
+    // come with connecting; nothing can be connected before that is built.
+    base::DebugOut(L"Terminate!\n");
+    StopWorker();
+    AppSettings::GetInstance().Save();
+    End(1);
+}
+
+void CTandrelDlg::StopWorker() {
+    if (!Worker) return;
+    Worker->StopRequest.store(1);
+    // A worker waiting for Windows to report a device wakes up.
+    Worker->OsDetectEvent.Set();
+    Worker->WaitForEnd();
+    Worker.reset();
+}
+
+bool CTandrelDlg::IsIdle() const { return !Worker || Worker->PendingCommand.load() == 0; }
+
+void CTandrelDlg::EnableToolButton(int command, bool enable) {
+    if (ToolBar) ToolBar.EnableButton(command, enable);
+}
+
+void CTandrelDlg::ResumeToolbarRedraw() {
+    if (!ToolbarRedrawHeld || !ToolBar) return;
+    ToolbarRedrawHeld = false;
+    ToolBar.SetRedraw(true);
+}
