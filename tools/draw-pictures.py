@@ -306,23 +306,24 @@ def ico(images):
 
 
 def palette_of(frames, size=256):
-    """Up to `size` colours for an 8-bit picture: the most frequent colours first, each
-    kept only when it is not too close to one already taken; ties go by colour value."""
+    """Up to `size` colours for an 8-bit picture. Colours are taken most frequent first,
+    in passes that accept ever closer neighbours of the colours already taken, so that
+    a rare but distinct colour (a lamp) gets its entry before the hundredth shade of an
+    edge; ties go by colour value."""
     counts = {}
     for rows in frames:
         for row in rows:
             for c in row:
                 counts[c] = counts.get(c, 0) + 1
     ordered = sorted(counts, key=lambda c: (-counts[c], c))
+    chosen, taken = [], set()
     for spacing in (24, 16, 12, 8, 4, 0):
-        chosen = []
         for c in ordered:
-            if all(sum((a - b) ** 2 for a, b in zip(c, k)) > spacing * spacing for k in chosen):
+            if len(chosen) == size:
+                return chosen
+            if c not in taken and all(sum((a - b) ** 2 for a, b in zip(c, k)) > spacing * spacing for k in chosen):
                 chosen.append(c)
-                if len(chosen) == size:
-                    break
-        if len(chosen) == size or len(chosen) == len(ordered):
-            return chosen
+                taken.add(c)
     return chosen
 
 

@@ -42,6 +42,9 @@
 #define ID_TOOLBAR 0xE800
 
 // ---- Bitmaps ----
+// Named by the density each is drawn for (1, 1.25, 1.5 and 2 times 96 dpi); the program
+// picks toolbar, banner and About pictures by the bounds up to 124, 125-149, 150-199 and
+// 200 pixels per inch, so at 144 dpi it shows the *_120 / *_50 ones.
 #define IDB_TOOLBAR_DISABLED_40 160
 #define IDB_TOOLBAR_DISABLED_60 163
 #define IDB_TOOLBAR_DISABLED_80 164
