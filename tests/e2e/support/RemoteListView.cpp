@@ -12,6 +12,13 @@ namespace {
 // Room for the longest item text the tests read.
 constexpr size_t kTextChars = 512;
 
+// The item's centre in the list's client coordinates, as a mouse message carries it.
+std::optional<LPARAM> ItemCentre(HWND list, int item) {
+    const std::optional<RECT> rect = ListItemRect(list, item);
+    if (!rect) return std::nullopt;
+    return MAKELPARAM((rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2);
+}
+
 }  // namespace
 
 int ListItemCount(HWND list) {
@@ -62,12 +69,15 @@ int SelectedListItem(HWND list) {
     return item ? static_cast<int>(*item) : -1;
 }
 
+bool ClickListItem(HWND list, int item) {
+    const std::optional<LPARAM> at = ItemCentre(list, item);
+    return at && ::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, *at) && ::PostMessageW(list, WM_LBUTTONUP, 0, *at);
+}
+
 bool DoubleClickListItem(HWND list, int item) {
-    const std::optional<RECT> rect = ListItemRect(list, item);
-    if (!rect) return false;
-    const LPARAM at = MAKELPARAM((rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2);
-    return ::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at) && ::PostMessageW(list, WM_LBUTTONUP, 0, at) &&
-           ::PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at) && ::PostMessageW(list, WM_LBUTTONUP, 0, at);
+    const std::optional<LPARAM> at = ItemCentre(list, item);
+    return at && ::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, *at) && ::PostMessageW(list, WM_LBUTTONUP, 0, *at) &&
+           ::PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, *at) && ::PostMessageW(list, WM_LBUTTONUP, 0, *at);
 }
 
 }  // namespace e2e
