@@ -5,6 +5,7 @@
 // once stripped. Rounds alternate between the two programs, so a busy moment of the
 // machine falls on both.
 #include "base/Format.h"
+#include "base/Handle.h"
 #include "base/Text.h"
 #include "tests/e2e/support/ChildProcess.h"
 #include "tests/e2e/support/ProgramSettings.h"
@@ -13,8 +14,6 @@
 #include "tests/e2e/support/WindowQueries.h"
 
 #include <windows.h>
-
-#include <psapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +53,7 @@ long long Whole(double value) { return std::llround(value); }
 
 // "1.23": the project's formatter has no floating-point conversion.
 std::string Ratio(double a, double b) {
+    if (b <= 0) return "-";
     const long long hundredths = std::llround(100.0 * a / b);
     return base::Format(std::string_view("%lld.%02lld"), hundredths / 100, hundredths % 100);
 }
@@ -63,6 +63,20 @@ double MsSince(const LARGE_INTEGER& start) {
     ::QueryPerformanceCounter(&now);
     ::QueryPerformanceFrequency(&frequency);
     return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// The process's committed private memory, region by region: what Windows reports as
+// its private bytes. Wine answers the process counters of another process with 0.
+SIZE_T PrivateCommittedBytes(DWORD process) {
+    base::UniqueHandle handle(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, process));
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* at = nullptr;
+         handle && ::VirtualQueryEx(handle.Get(), at, &region, sizeof(region)) == sizeof(region);
+         at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+    }
+    return total;
 }
 
 HWND ListOf(const Program& program, DWORD process) {
@@ -98,10 +112,7 @@ bool Measure(const Program& program, int& rows, Sample& sample) {
     }
     e2e::WaitUntil([] { return false; }, kSettleMs);
     if (rows == 0) rows = e2e::ListItemCount(list);
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof(counters);
-    ::GetProcessMemoryInfo(child.handle(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
-    sample.privateKb = static_cast<double>(counters.PrivateUsage) / 1024.0;
+    sample.privateKb = static_cast<double>(PrivateCommittedBytes(child.id())) / 1024.0;
     ::PostMessageW(::GetParent(list), program.quitMessage, program.quitParameter, 0);
     if (!child.WaitForExit(kBoundMs)) {
         Report(stderr, base::Format(std::string_view("%s did not end; ended by force\n"), base::WideToUtf8(program.file)));

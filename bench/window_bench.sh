@@ -11,7 +11,8 @@ for f in window_bench.exe bare_dialog.exe Tandrel.exe Kovrel.dll; do
     [ -f "$build/bin/$f" ] || { echo "$build/bin/$f is missing: build first (tools/test.sh)" >&2; exit 1; }
 done
 
-prefix="$build/wineprefix"
+# The run command's prefix (tools/run.sh): the tests and their Wine server are left alone.
+prefix="$build/wineprefix-run"
 source "$root/tools/wine-env.sh" "$prefix"
 xvfb_pid=""
 cleanup() {

@@ -23,7 +23,8 @@ build=$(realpath -m "${1:-$root/build}")
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-prefix="$build/wineprefix"
+# A prefix of its own: the tests and their Wine server are left alone.
+prefix="$build/wineprefix-run"
 source "$root/tools/wine-env.sh" "$prefix"
 xvfb_pid=""
 cleanup() {

@@ -27,8 +27,8 @@ bool ClickTrayIcon(const TrayIcon& icon, UINT down, UINT up);
 
 // A popup menu that `process` tracks (window class "#32768"), null when none shows.
 HWND FindPopupMenu(DWORD process);
-// Chooses the menu's item at `position` (0 first) with the keyboard, as a user who
-// presses Down and Enter; positions count separators too.
+// Chooses the menu's `position`-th item (0 first) with the keyboard, as a user who
+// presses Down and Enter; as for the keyboard, separators and disabled items do not count.
 bool ChooseMenuItem(HWND menu, int position);
 
 }  // namespace e2e
