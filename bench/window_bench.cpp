@@ -110,7 +110,7 @@ bool Measure(const Program& program, int& rows, Sample& sample) {
                                     base::WideToUtf8(program.file), kBoundMs));
         return false;
     }
-    e2e::WaitUntil([] { return false; }, kSettleMs);
+    ::Sleep(kSettleMs);
     if (rows == 0) rows = e2e::ListItemCount(list);
     sample.privateKb = static_cast<double>(PrivateCommittedBytes(child.id())) / 1024.0;
     ::PostMessageW(::GetParent(list), program.quitMessage, program.quitParameter, 0);

@@ -11,24 +11,10 @@ for f in window_bench.exe bare_dialog.exe Tandrel.exe Kovrel.dll; do
     [ -f "$build/bin/$f" ] || { echo "$build/bin/$f is missing: build first (tools/test.sh)" >&2; exit 1; }
 done
 
-# The run command's prefix (tools/run.sh): the tests and their Wine server are left alone.
-prefix="$build/wineprefix-run"
-source "$root/tools/wine-env.sh" "$prefix"
-xvfb_pid=""
-cleanup() {
-    "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-"$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-if [ -z "${DISPLAY:-}" ]; then
-    source "$root/tools/virtual-display.sh"
-    start_virtual_display
-fi
-"$root/tools/wine-prefix.sh" "$prefix"
+source "$root/tools/run-session.sh"
 
 work=$(mktemp -d)
-trap 'cleanup; rm -rf "$work"' EXIT
+trap 'end_run_session; rm -rf "$work"' EXIT
 (cd "$work" && "$root/tools/wine-run.sh" "$prefix" "$build/bin/window_bench.exe")
 
 x86_64-w64-mingw32-strip -o "$work/Tandrel.exe" "$build/bin/Tandrel.exe"

@@ -23,25 +23,7 @@ build=$(realpath -m "${1:-$root/build}")
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-# A prefix of its own: the tests and their Wine server are left alone.
-prefix="$build/wineprefix-run"
-source "$root/tools/wine-env.sh" "$prefix"
-xvfb_pid=""
-cleanup() {
-    "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-# A running server keeps the display it started with.
-"$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-if [ -z "${DISPLAY:-}" ]; then
-    source "$root/tools/virtual-display.sh"
-    start_virtual_display
-    headless=1
-else
-    headless=0
-fi
-"$root/tools/wine-prefix.sh" "$prefix"
+source "$root/tools/run-session.sh"
 
 # Tandrel keeps its settings in the registry (HKCU\Software\Corvell\<program>); on a
 # first run it would start hidden in the tray, so the window is shown at start unless
