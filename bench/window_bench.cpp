@@ -1,6 +1,7 @@
 // Tandrel.exe against a bare dialog of ours, side by side in one run: the time from
 // process start until the main window's list holds every row (for Tandrel: after its
 // first search of the stand-in's demo units), and the private memory a second later.
+// The time until the main window exists is shown too, to tell start-up from search.
 // Run by hand through bench/window_bench.sh, which also prints Tandrel.exe's size
 // once stripped. Rounds alternate between the two programs, so a busy moment of the
 // machine falls on both.
@@ -40,6 +41,7 @@ struct Program {
 };
 
 struct Sample {
+    double windowMs = 0;  // until the main window exists
     double filledMs = 0;
     double privateKb = 0;
 };
@@ -99,7 +101,7 @@ bool Measure(const Program& program, int& rows, Sample& sample) {
     HWND list = nullptr;
     const bool filled = e2e::WaitUntil(
         [&] {
-            if (!list) list = ListOf(program, child.id());
+            if (!list && (list = ListOf(program, child.id()))) sample.windowMs = MsSince(start);
             const int count = list ? e2e::ListItemCount(list) : 0;
             return rows > 0 ? count >= rows : count > 0;
         },
@@ -144,10 +146,12 @@ int main() {
     Report(stdout, base::Format(std::string_view("rows in the list: %d (Tandrel.exe: first search of the demo units)\n"),
                                 rows));
 
-    std::vector<double> tandrelMs, tandrelKb, bareMs, bareKb;
+    std::vector<double> tandrelWindowMs, tandrelMs, tandrelKb, bareWindowMs, bareMs, bareKb;
     for (int round = 0; round < kRounds; ++round) {
         Sample a, b;
         if (!Measure(tandrel, rows, a) || !Measure(bare, rows, b)) return 1;
+        tandrelWindowMs.push_back(a.windowMs);
+        bareWindowMs.push_back(b.windowMs);
         tandrelMs.push_back(a.filledMs);
         tandrelKb.push_back(a.privateKb);
         bareMs.push_back(b.filledMs);
@@ -155,9 +159,12 @@ int main() {
     }
     settings.Clear();
 
+    const double tWindowMs = Median(tandrelWindowMs), bWindowMs = Median(bareWindowMs);
     const double tMs = Median(tandrelMs), bMs = Median(bareMs), tKb = Median(tandrelKb), bKb = Median(bareKb);
     Report(stdout, base::Format(std::string_view("median of %d rounds     Tandrel.exe   bare dialog   ratio   aim\n"),
                                 kRounds));
+    Report(stdout, base::Format(std::string_view("start to main window   %8d ms   %8d ms   %s\n"), Whole(tWindowMs),
+                                Whole(bWindowMs), Ratio(tWindowMs, bWindowMs)));
     Report(stdout, base::Format(std::string_view("start to filled list   %8d ms   %8d ms   %s   1.5\n"), Whole(tMs),
                                 Whole(bMs), Ratio(tMs, bMs)));
     Report(stdout, base::Format(std::string_view("private memory         %8d KB   %8d KB   %s   1.3\n"), Whole(tKb),
