@@ -63,7 +63,9 @@ void CCustomListCtrl::InitList() {
         ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icons.strip), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
     if (stateImages && strip) ::ImageList_AddMasked(stateImages.Get(), strip.Get(), kIconMask);
     ::ImageList_SetBkColor(stateImages.Get(), kImageBackground);
-    // The list keeps using the image list until it is destroyed, before this object.
+    // This object owns the icons; without the style the list would destroy them too
+    // when its window goes.
+    ::SetWindowLongPtrW(hwnd_, GWL_STYLE, Style() | LVS_SHAREIMAGELISTS);
     SetImageList(stateImages.Get(), LVSIL_STATE);
 }
 

@@ -209,7 +209,12 @@ bool CTandrelDlg::OnDrawItem(UINT id, const DRAWITEMSTRUCT& item) {
     return false;
 }
 
-void CTandrelDlg::OnDestroy() { TrayIconData.Delete(); }
+void CTandrelDlg::OnDestroy() {
+    TrayIconData.Delete();
+    // The exit has stopped the worker already; a window destroyed any other way must
+    // not leave it posting to a window that is gone.
+    StopWorker();
+}
 
 bool CTandrelDlg::OnSysCommand(UINT command) {
     switch (command) {
@@ -246,8 +251,7 @@ void CTandrelDlg::OnTrayNotify(LPARAM mouseMessage) {
         if (IsVisible()) {
             BringToForeground();
         } else {
-            ShowAllowed = true;
-            Show(SW_SHOW);
+            ShowToUser();
         }
     } else if (mouseMessage == WM_RBUTTONDOWN) {
         POINT cursor{};
@@ -300,7 +304,6 @@ void CTandrelDlg::OnThreadUpdate(WPARAM what, LPARAM easyConnectResult) {
         EnableToolButton(ID_SHOW_PROPERTY, DeviceList.FirstSelected() >= 0);
         EnableToolButton(ID_SEARCH_AGAIN, true);
     }
-    ResumeToolbarRedraw();
 }
 
 void CTandrelDlg::ShowAdapter(int comboIndex) {
@@ -342,8 +345,7 @@ void CTandrelDlg::OnActivateInstance() {
         BringToForeground();
         return;
     }
-    ShowAllowed = true;
-    Show(SW_SHOW);
+    ShowToUser();
 }
 
 void CTandrelDlg::OnStartupInstance() {
@@ -354,8 +356,7 @@ void CTandrelDlg::OnStartupInstance() {
         // ShowAllowed stays as it is: a window kept in the tray stays there.
         Show(SW_SHOWMINIMIZED);
     } else {
-        ShowAllowed = true;
-        Show(SW_SHOW);
+        ShowToUser();
     }
 }
 
@@ -369,8 +370,7 @@ void CTandrelDlg::OnClose() {
 }
 
 void CTandrelDlg::OnTrayQuit() {
-    ShowAllowed = true;
-    Show(SW_SHOW);
+    ShowToUser();
     ExitApplication();
 }
 
@@ -402,8 +402,7 @@ void CTandrelDlg::ExitApplication() {
     if (IsVisible()) {
         BringToForeground();
     } else {
-        ShowAllowed = true;
-        Show(SW_SHOW);
+        ShowToUser();
     }
     // Connected devices (a confirmation and disconnect-all with the progress dialog)
     // come with connecting; nothing can be connected before that is built.
@@ -422,14 +421,16 @@ void CTandrelDlg::StopWorker() {
     Worker.reset();
 }
 
+void CTandrelDlg::ShowToUser() {
+    ShowAllowed = true;
+    // A second start's WM_STARTUP_INSTANCE may have minimised the hidden window; shown
+    // as it is, it would come back as a bare caption, which the user would have to
+    // restore by hand.
+    Show(IsIconic() ? SW_RESTORE : SW_SHOW);
+}
+
 bool CTandrelDlg::IsIdle() const { return !Worker || Worker->PendingCommand.load() == 0; }
 
 void CTandrelDlg::EnableToolButton(int command, bool enable) {
     if (ToolBar) ToolBar.EnableButton(command, enable);
-}
-
-void CTandrelDlg::ResumeToolbarRedraw() {
-    if (!ToolbarRedrawHeld || !ToolBar) return;
-    ToolbarRedrawHeld = false;
-    ToolBar.SetRedraw(true);
 }

@@ -27,7 +27,6 @@
 class CTandrelDlg : public framework::Dialog {
 public:
     CTandrelDlg();
-    // Stops a worker still running (a window destroyed other than by the exit).
     ~CTandrelDlg() override;
 
     // Runs the main dialog modally until the exit ends it (result 1).
@@ -71,14 +70,14 @@ protected:
     void ShowAdapter(int comboIndex);
     // true: the adapter box, its labels and values; false: "There is no wireless network".
     void ShowWlanPanel(bool show);
+    // Lets the window show and shows it (SW_SHOW), restored when it is minimised.
+    void ShowToUser();
     // Ends the program: stops the worker, saves the settings, ends the dialog.
     void ExitApplication();
     void StopWorker();
     // The worker has no command pending (or there is no worker).
     bool IsIdle() const;
     void EnableToolButton(int command, bool enable);
-    // Lets the toolbar draw again after a periodic check held it still.
-    void ResumeToolbarRedraw();
 
     framework::TrayIcon TrayIconData;
     std::unique_ptr<CCommandThread> Worker;
@@ -100,6 +99,4 @@ protected:
     int WlanPanelState = 0;
     // An adapter has been shown in the panel since the last easy-connection switch.
     bool AdapterShown = false;
-    // A periodic check stopped the toolbar's drawing until the next list update.
-    bool ToolbarRedrawHeld = false;
 };

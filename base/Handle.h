@@ -50,70 +50,41 @@ struct KernelHandleTraits {
 };
 using UniqueHandle = ScopedHandle<KernelHandleTraits>;
 
-struct RegKeyTraits {
-    using Type = HKEY;
-    static Type Invalid() { return nullptr; }
-    static bool IsValid(Type h) { return h != nullptr; }
-    static void Close(Type h) { ::RegCloseKey(h); }
-};
-using UniqueRegKey = ScopedHandle<RegKeyTraits>;
-
-struct ModuleTraits {
-    using Type = HMODULE;
-    static Type Invalid() { return nullptr; }
-    static bool IsValid(Type h) { return h != nullptr; }
-    static void Close(Type h) { ::FreeLibrary(h); }
-};
-using UniqueModule = ScopedHandle<ModuleTraits>;
-
-// Pens, brushes, fonts, bitmaps and regions, each kept under its own type so that it
-// can be handed to the calls that take that type.
-template <class T>
-struct GdiObjectTraitsOf {
+// Handles whose "none" is null, closed by one function. The closers are our own
+// inline functions: the address of a function imported from a DLL is no constant a
+// template may take on every compiler.
+template <class T, auto CloseFunction>
+struct NullHandleTraits {
     using Type = T;
     static Type Invalid() { return nullptr; }
     static bool IsValid(Type h) { return h != nullptr; }
-    static void Close(Type h) { ::DeleteObject(h); }
+    static void Close(Type h) { CloseFunction(h); }
 };
-using GdiObjectTraits = GdiObjectTraitsOf<HGDIOBJ>;
-using UniqueGdiObject = ScopedHandle<GdiObjectTraits>;
-using UniqueFont = ScopedHandle<GdiObjectTraitsOf<HFONT>>;
-using UniqueBitmap = ScopedHandle<GdiObjectTraitsOf<HBITMAP>>;
-using UniqueBrush = ScopedHandle<GdiObjectTraitsOf<HBRUSH>>;
+
+inline void CloseRegKey(HKEY h) { ::RegCloseKey(h); }
+inline void CloseModule(HMODULE h) { ::FreeLibrary(h); }
+inline void CloseGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
+inline void CloseDc(HDC h) { ::DeleteDC(h); }
+inline void CloseMenu(HMENU h) { ::DestroyMenu(h); }
+inline void CloseIcon(HICON h) { ::DestroyIcon(h); }
+inline void CloseImageList(HIMAGELIST h) { ::ImageList_Destroy(h); }
+
+using UniqueRegKey = ScopedHandle<NullHandleTraits<HKEY, &CloseRegKey>>;
+using UniqueModule = ScopedHandle<NullHandleTraits<HMODULE, &CloseModule>>;
+
+// Pens, brushes, fonts, bitmaps and regions, each kept under its own type so that it
+// can be handed to the calls that take that type.
+using UniqueGdiObject = ScopedHandle<NullHandleTraits<HGDIOBJ, &CloseGdiObject>>;
+using UniqueFont = ScopedHandle<NullHandleTraits<HFONT, &CloseGdiObject>>;
+using UniqueBitmap = ScopedHandle<NullHandleTraits<HBITMAP, &CloseGdiObject>>;
+using UniqueBrush = ScopedHandle<NullHandleTraits<HBRUSH, &CloseGdiObject>>;
 
 // A device context made by CreateCompatibleDC or CreateDC.
-struct CreatedDcTraits {
-    using Type = HDC;
-    static Type Invalid() { return nullptr; }
-    static bool IsValid(Type h) { return h != nullptr; }
-    static void Close(Type h) { ::DeleteDC(h); }
-};
-using UniqueDc = ScopedHandle<CreatedDcTraits>;
-
-struct MenuTraits {
-    using Type = HMENU;
-    static Type Invalid() { return nullptr; }
-    static bool IsValid(Type h) { return h != nullptr; }
-    static void Close(Type h) { ::DestroyMenu(h); }
-};
-using UniqueMenu = ScopedHandle<MenuTraits>;
-
+using UniqueDc = ScopedHandle<NullHandleTraits<HDC, &CloseDc>>;
+using UniqueMenu = ScopedHandle<NullHandleTraits<HMENU, &CloseMenu>>;
 // An icon made by LoadImage without LR_SHARED, CreateIcon or the like.
-struct IconTraits {
-    using Type = HICON;
-    static Type Invalid() { return nullptr; }
-    static bool IsValid(Type h) { return h != nullptr; }
-    static void Close(Type h) { ::DestroyIcon(h); }
-};
-using UniqueIcon = ScopedHandle<IconTraits>;
-
-struct ImageListTraits {
-    using Type = HIMAGELIST;
-    static Type Invalid() { return nullptr; }
-    static bool IsValid(Type h) { return h != nullptr; }
-    static void Close(Type h) { ::ImageList_Destroy(h); }
-};
-using UniqueImageList = ScopedHandle<ImageListTraits>;
+using UniqueIcon = ScopedHandle<NullHandleTraits<HICON, &CloseIcon>>;
+using UniqueImageList = ScopedHandle<NullHandleTraits<HIMAGELIST, &CloseImageList>>;
 
 // A window's device context from GetDC (null window: the screen's), given back with
 // ReleaseDC to the same window.
