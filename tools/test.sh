@@ -12,12 +12,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
 cmake --build "$build" -j "$(nproc)"
 
 source "$root/tools/wine-env.sh" "$build/wineprefix"
-# The unit tests' prefix, and the end-to-end tests' own (tests/e2e/CMakeLists.txt).
-prefixes=("$build/wineprefix" "$build/wineprefix-e2e")
+# The unit tests' prefix, and the end-to-end tests' own with its display
+# (tests/e2e/CMakeLists.txt, tools/e2e-run.sh).
 stop_servers() {
-    for prefix in "${prefixes[@]}"; do
-        WINEPREFIX="$prefix" "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-    done
+    "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    "$root/tools/e2e-stop.sh" "$build/wineprefix-e2e"
 }
 xvfb_pid=""
 cleanup() {

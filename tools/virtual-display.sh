@@ -5,15 +5,23 @@
 start_virtual_display() {
     local n
     for n in $(seq 90 140); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-            xvfb_pid=$!
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        # No descriptor of the caller's (a lock, a pipe CTest reads) may stay open in Xvfb.
+        Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp </dev/null >/dev/null 2>&1 8>&- 9>&- &
+        xvfb_pid=$!
+        for _ in $(seq 50); do
+            [ -e "/tmp/.X11-unix/X$n" ] && break
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        # Another program may have taken the same number at the same moment.
+        if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
             export DISPLAY=":$n"
-            for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done
-            echo "Xvfb did not start on :$n" >&2
-            return 1
+            return 0
         fi
+        kill "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
     done
-    echo "no free display number" >&2
+    echo "no virtual display could be started" >&2
     return 1
 }
