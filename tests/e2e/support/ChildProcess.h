@@ -34,8 +34,8 @@ class ChildProcess {
 public:
     ChildProcess() = default;
     ~ChildProcess();
-    ChildProcess(ChildProcess&&) = default;
-    ChildProcess& operator=(ChildProcess&&) = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
     // `program` is a full path; `arguments` follow it on the command line as given.
     bool Start(const std::wstring& program, const std::wstring& arguments, const EnvironmentChanges& environment,
