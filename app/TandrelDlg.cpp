@@ -63,8 +63,8 @@ bool CTandrelDlg::OnInit() {
 
     ShowAllowed = settings.isResident ? settings.isMinimizeOnBoot == 0 : true;
 
-    // Without its toolbar the window still works, so the set-up goes on (it used to
-    // stop here, leaving no worker for the handlers that expect one).
+    // Without its toolbar the window still works, so the set-up goes on: stopping here
+    // would leave no worker, tray icon or timer for the handlers that expect them.
     if (CreateToolBar()) {
         const SIZE size = ToolBar.CalcFixedSize();
         ::SetWindowPos(ToolBar.Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -116,6 +116,8 @@ bool CTandrelDlg::OnInit() {
         Worker->Resume();
     }
     OnSearchAgain();
+    // The start phase of automatic connection; its ticks are not acted on until
+    // connecting is built.
     SetTimer(kStartTimer, kStartTimerMs);
     return true;
 }

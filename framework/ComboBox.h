@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 

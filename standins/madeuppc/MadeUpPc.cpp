@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <cwctype>
+#include <iterator>
 #include <optional>
 #include <vector>
 
