@@ -12,23 +12,22 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
 cmake --build "$build" -j "$(nproc)"
 
 source "$root/tools/wine-env.sh" "$build/wineprefix"
+# The unit tests' prefix, and the end-to-end tests' own with its display
+# (tests/e2e/CMakeLists.txt, tools/e2e-run.sh).
+stop_servers() {
+    "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    "$root/tools/e2e-stop.sh" "$build/wineprefix-e2e"
+}
 xvfb_pid=""
 cleanup() {
-    "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    stop_servers
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-# A display must exist before the wineserver starts; any free number will do.
-"$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-        break
-    fi
-done
+# A display must exist before the wineservers start.
+stop_servers
+source "$root/tools/virtual-display.sh"
+start_virtual_display
 "$root/tools/wine-prefix.sh" "$build/wineprefix"
 
 ctest --test-dir "$build" --output-on-failure -j 4 --timeout 1200

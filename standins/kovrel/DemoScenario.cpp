@@ -1,6 +1,7 @@
 // The world a user sees when no scenario file is named or placed beside the DLL:
 // three units answering every broadcast, one without devices, and devices of
-// several classes including a mass-storage drive and a three-interface headset.
+// several classes including a mass-storage drive and a three-interface headset, in
+// each status a user can meet.
 #include "standins/kovrel/Scenario.h"
 
 namespace kovrel {
@@ -49,6 +50,9 @@ Scenario DemoScenario() {
     Add(lab, "2-1:1.0", "USB Keyboard KB-104", "L1M0", 0x03, 0x3A43, 0x0104, STATUS_USED_BY_OTHER);
     Add(lab, "2-2:1.0", "HD Web Camera WC-720", "H2M0", 0x0E, 0x3A44, 0x0720);
     Add(lab, "2-3:1.0", "Quillane KVL-RM220", "H3M0", 0x01, 0x3A45, 0x0220);
+    Add(lab, "2-4:1.0", "USB Serial Adapter SA-232", "F4M0", 0x02, 0x3A46, 0x0232, STATUS_NETWORK_ERROR);
+    // A status the library may report that has no name: shown with its number.
+    Add(lab, "2-5:1.0", "Document Scanner DS-600", "H5M0", 0x06, 0x3A47, 0x0600, 7);
     scenario.units.push_back(lab);
 
     scenario.units.push_back(Unit({0x00, 0x1B, 0x7C, 0x10, 0x20, 0x03}, Address(192, 168, 10, 33), "KVL-WU100",

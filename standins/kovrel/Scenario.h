@@ -53,6 +53,9 @@ struct Scenario {
     bool failSearch = false;
     std::optional<DWORD> reportedSearchCount;
     std::array<DWORD, static_cast<size_t>(Call::Count)> delayMs{};
+    // Windows' notice after a mass-storage interface is connected or disconnected.
+    bool deviceNotice = true;
+    DWORD deviceNoticeDelayMs = 0;
 
     SimUnit* FindUnit(DWORD address);
     // Takes over this PC's connections from the world it replaces: an interface stays

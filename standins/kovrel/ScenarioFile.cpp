@@ -85,6 +85,10 @@ private:
     std::vector<std::wstring> sections_;
 };
 
+DWORD DelayMs(const IniFile& ini, const std::wstring& section, const wchar_t* key) {
+    return static_cast<DWORD>(std::clamp<long long>(ini.Number(section, key, 0), 0, kMaxDelayMs));
+}
+
 std::array<uint8_t, 6> ParseMac(std::wstring_view text) {
     std::array<uint8_t, 6> mac{};
     size_t byte = 0, nibbles = 0;
@@ -177,9 +181,10 @@ Scenario ReadScenarioFile(const std::wstring& path) {
     if (auto count = ini.Number(faults, L"SearchCount")) scenario.reportedSearchCount = static_cast<DWORD>(*count);
     for (size_t i = 0; i < scenario.delayMs.size(); ++i) {
         std::wstring key = base::Format(std::wstring_view(L"%sDelayMs"), CallName(static_cast<Call>(i)));
-        long long ms = ini.Number(faults, key.c_str(), 0);
-        scenario.delayMs[i] = static_cast<DWORD>(std::clamp<long long>(ms, 0, kMaxDelayMs));
+        scenario.delayMs[i] = DelayMs(ini, faults, key.c_str());
     }
+    scenario.deviceNotice = !ini.Flag(faults, L"NoDeviceNotice");
+    scenario.deviceNoticeDelayMs = DelayMs(ini, faults, L"DeviceNoticeDelayMs");
     for (int i = 1;; ++i) {
         std::wstring section = base::Format(std::wstring_view(L"Unit%d"), i);
         if (!ini.HasSection(section)) break;

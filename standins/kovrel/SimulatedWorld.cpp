@@ -3,6 +3,7 @@
 #include "base/Format.h"
 #include "base/Text.h"
 #include "standins/kovrel/CallLog.h"
+#include "standins/kovrel/DeviceNotice.h"
 
 #include <cstring>
 #include <optional>
@@ -12,6 +13,7 @@ namespace kovrel {
 namespace {
 
 constexpr DWORD kSearchCookie = 7269;
+constexpr uint16_t kMassStorageClass = 0x08;
 
 std::wstring ModuleFolder() {
     HMODULE module = nullptr;
@@ -208,14 +210,30 @@ BOOL SimulatedWorld::SetCookie(DWORD cookie) {
 BOOL SimulatedWorld::InterfaceCall(Call call, DWORD unitAddress, const void* server, const void* device,
                                    bool (*act)(SimInterface&)) {
     Delay(call);
-    std::lock_guard<std::mutex> hold(lock_);
-    Refresh();
-    const std::optional<UsbDeviceRecord> record = CopyRecord(device);
-    SimUnit* unit = record ? UnitForServer(unitAddress, server) : nullptr;
-    SimInterface* iface = unit ? FindInterface(*unit, *record) : nullptr;
-    const BOOL ok = iface && act(*iface);
-    AppendCallLog(base::Format(std::string_view("%s %s %s -> %d"), CallName(call), FormatIpv4(unitAddress),
-                               KeyForLog(record), ok));
+    BOOL ok = FALSE;
+    bool announce = false;
+    DWORD noticeDelayMs = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        Refresh();
+        const std::optional<UsbDeviceRecord> record = CopyRecord(device);
+        SimUnit* unit = record ? UnitForServer(unitAddress, server) : nullptr;
+        SimInterface* iface = unit ? FindInterface(*unit, *record) : nullptr;
+        if (iface) {
+            const bool heldBefore = iface->heldByThisPc;
+            ok = act(*iface);
+            // Windows reports a drive only when it really comes or goes.
+            announce = ok && heldBefore != iface->heldByThisPc && scenario_.deviceNotice &&
+                       (iface->record.interfaceClass & 0xFF) == kMassStorageClass;
+            noticeDelayMs = scenario_.deviceNoticeDelayMs;
+        }
+        AppendCallLog(base::Format(std::string_view("%s %s %s -> %d"), CallName(call), FormatIpv4(unitAddress),
+                                   KeyForLog(record), ok));
+    }
+    if (announce) {
+        AnnounceDeviceChange(call == Call::ConnectDevice ? DeviceChange::Arrival : DeviceChange::RemoveComplete,
+                             noticeDelayMs);
+    }
     return ok;
 }
 

@@ -7,6 +7,7 @@
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
+#include "tests/standins/kovrel/LibraryCalls.h"
 #include "tests/standins/kovrel/ScenarioFixture.h"
 
 #include <gmock/gmock.h>
@@ -28,47 +29,14 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::StartsWith;
 
-constexpr DWORD kUnitBufferSize = 336;
-constexpr DWORD kDeviceBufferSize = 1984;
 constexpr unsigned char kGuard = 0xCD;
-
-DWORD IpOf(const ServerRecord& r) {
-    DWORD v;
-    std::memcpy(&v, r.ipAddress, 4);
-    return v;
-}
 
 std::string Key(const UsbDeviceRecord& r) { return std::string(base::FieldText(r.keyText)); }
 std::string Host(const ServerRecord& r) { return std::string(base::FieldText(r.hostName)); }
 
-std::vector<ServerRecord> Search(std::vector<DWORD> broadcasts) {
-    std::vector<unsigned char> buf(kUnitBufferSize);
-    DWORD reserved = 0xFFFFFFFF, count = 0xFFFFFFFF;
-    if (!Kovrel_SearchServers(broadcasts.data(), static_cast<DWORD>(broadcasts.size()), buf.data(), kUnitBufferSize,
-                              &reserved, &count)) {
-        ADD_FAILURE() << "search failed";
-        return {};
-    }
-    std::vector<ServerRecord> out(std::min<DWORD>(count, kUnitBufferSize / sizeof(ServerRecord)));
-    std::memcpy(out.data(), buf.data(), out.size() * sizeof(ServerRecord));
-    return out;
-}
-
 std::vector<std::string> Hosts(const std::vector<ServerRecord>& units) {
     std::vector<std::string> out;
     for (const ServerRecord& u : units) out.push_back(Host(u));
-    return out;
-}
-
-std::vector<UsbDeviceRecord> Devices(DWORD unit) {
-    std::vector<unsigned char> buf(kDeviceBufferSize);
-    DWORD reserved = 0, count = 0;
-    if (!Kovrel_GetDeviceList(unit, buf.data(), kDeviceBufferSize, &reserved, &count)) {
-        ADD_FAILURE() << "device list failed";
-        return {};
-    }
-    std::vector<UsbDeviceRecord> out(std::min<DWORD>(count, kDeviceBufferSize / sizeof(UsbDeviceRecord)));
-    std::memcpy(out.data(), buf.data(), out.size() * sizeof(UsbDeviceRecord));
     return out;
 }
 
@@ -121,27 +89,20 @@ std::string OneDevice(const std::string& interfaceExtra, const std::string& unit
            interfaceExtra;
 }
 
-ServerRecord UnitRecord(DWORD address) {
-    for (const ServerRecord& r : Search({Ip(255, 255, 255, 255), Ip(192, 168, 1, 255), Ip(10, 0, 0, 255)})) {
-        if (IpOf(r) == address) return r;
-    }
-    ADD_FAILURE() << "unit not found";
-    return {};
-}
-
 TEST_F(KovrelStandinTest, DemoWorldHasUnitsWithDevicesOfSeveralClasses) {
     ::SetEnvironmentVariableW(L"KOVREL_SCENARIO", nullptr);
     std::vector<ServerRecord> units = Search({Ip(192, 168, 0, 255)});
     ASSERT_GE(units.size(), 2u);
     ASSERT_LE(units.size(), 3u);
 
-    std::set<int> classes;
+    std::set<int> classes, statuses;
     bool massStorage = false, multiInterface = false;
     for (const ServerRecord& unit : units) {
         EXPECT_FALSE(Host(unit).empty());
         std::vector<UsbDeviceRecord> devices = Devices(IpOf(unit));
         for (size_t i = 0; i < devices.size(); ++i) {
             classes.insert(devices[i].interfaceClass & 0xFF);
+            statuses.insert(Kovrel_GetDeviceStatus(IpOf(unit), &devices[i]));
             massStorage |= (devices[i].interfaceClass & 0xFF) == 8;
             std::string speed(base::FieldText(devices[i].speedText));
             size_t m = speed.find('M');
@@ -156,6 +117,12 @@ TEST_F(KovrelStandinTest, DemoWorldHasUnitsWithDevicesOfSeveralClasses) {
     EXPECT_GE(classes.size(), 3u);
     EXPECT_TRUE(massStorage);
     EXPECT_TRUE(multiInterface);
+    // Every status a user can meet: free, another user's, a network error, and one
+    // the library has no name for.
+    EXPECT_TRUE(statuses.count(STATUS_ABLE_TO_CONNECT));
+    EXPECT_TRUE(statuses.count(STATUS_USED_BY_OTHER));
+    EXPECT_TRUE(statuses.count(STATUS_NETWORK_ERROR));
+    EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](int s) { return s < 1 || s > 4; }));
 }
 
 TEST_F(KovrelStandinTest, UnitsAnswerOnlyTheirBroadcasts) {

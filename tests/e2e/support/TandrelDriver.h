@@ -1,0 +1,34 @@
+// What the tests, the run command's screenshots and the window benchmark do with
+// Tandrel's own windows: find the main dialog, wait for its first filled list, open
+// the About box, quit through the tray icon's menu.
+#pragma once
+
+#include "app/res/resource.h"
+#include "tests/e2e/support/Dialogs.h"
+#include "tests/e2e/support/Wait.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e::tandrel {
+
+// The property on the main dialog and the tip of the tray icon.
+inline constexpr wchar_t kName[] = L"Tandrel";
+// The toolbar's control id (the class library's id for a frame's first toolbar).
+inline constexpr int kToolbarId = 0xE800;
+
+// The main dialog of `process` once it carries the property; null when it never does.
+HWND WaitForMainWindow(DWORD process, DWORD timeoutMs = kDefaultWaitMs);
+// The list's item texts once the first search has filled it: the list is enabled
+// again and holds a row. Nullopt when that does not happen within the bound.
+std::optional<std::vector<std::wstring>> WaitForFilledList(HWND main, DWORD timeoutMs = kDefaultWaitMs);
+// Chooses About in the system menu and waits for the box (the dialog with the
+// version static); its OK button closes it.
+std::optional<DialogSeen> OpenAbout(HWND main, DWORD timeoutMs = kDefaultWaitMs);
+// Right-clicks Tandrel's tray icon and chooses Quit in its menu.
+bool QuitThroughTray(DWORD process, DWORD timeoutMs = kDefaultWaitMs);
+
+}  // namespace e2e::tandrel
