@@ -302,6 +302,30 @@ TEST_F(ComponentRunner, ServiceThatWouldNotStopCountsAsRemovedWithARestartDue) {
     EXPECT_EQ(ProgramRuns().size(), 1u);
 }
 
+TEST_F(ComponentRunner, ReinstallOfAServiceThatWouldNotStopStopsTheRun) {
+    // The old service goes with its process, but the new one was never created.
+    TestService service(L"hangreinstall");
+    ResultCode installed;
+    ZvServiceInstall(service.Name(), TestService::Executable().c_str(), nullptr, L" -hangstop", nullptr, 0,
+                     COMPONENT_MODE_INSTALL, &installed);
+    ASSERT_EQ(installed, RESULT_SUCCESS);
+    List(L"SERVICE_00", L"Svc;-;INSTALL");
+    Describe(L"SERVICE_Svc", L"NAME", service.Name());
+    List(L"FILE_00", L"Prog;-;UNINSTALL");
+    File(L"Prog", L"after");
+
+    NewSet(L"", AppKey());
+    ASSERT_EQ(LoadComponentLists(nullptr, set_, L"COMPONENT", ListIni().c_str(), ComponentIni().c_str()), 1);
+    base::CopyText(set_->services[0].filePath, TestService::Executable());
+    base::CopyText(set_->files[0].filePath, Helper());
+    RunComponents(nullptr, set_, 7);
+    EXPECT_EQ(set_->error->code, RESULT_SERVICE_STOP_FAILED);
+    EXPECT_STREQ(set_->error->name, L"Svc");
+    EXPECT_EQ(set_->services[0].done, 0);
+    EXPECT_EQ(set_->restartDue, 0);
+    EXPECT_TRUE(ProgramRuns().empty());
+}
+
 TEST_F(ComponentRunner, ServiceThatNeverStartedStopsTheRun) {
     TestService service(L"hangstart");
     List(L"SERVICE_00", L"Svc;-;INSTALL");
