@@ -234,10 +234,10 @@ int RunDriverComponent(HWND window, ComponentEntry* entry) {
                 LogPrint(L"    Kovrel_AllClearComInfo timeout.");
                 return RESULT_IN_CONNECTION;
             case CLEAR_COM_REQUEST_FAILED:
-                // The driver still holds the information of ports that would vanish
-                // under it: the COM-port driver stays.
+                // A driver that refuses the request has nothing to clear; stopping here
+                // would keep the product from ever being removed.
                 LogPrint(L"    Kovrel_AllClearComInfo request failed.(%s)", entry->useName);
-                return RESULT_REMOVE_FAILED;
+                break;
             case CLEAR_COM_NO_DEVICE:
                 LogPrint(L"    Kovrel_AllClearComInfo no device.(%s)", entry->useName);
                 break;

@@ -503,4 +503,24 @@ TEST_F(ComponentRunner, DumarPortsThatStayStopTheRunAfterTheBoundWithCode11) {
     EXPECT_EQ(world_.DevicesWithId(dumar), 0u);
 }
 
+TEST_F(ComponentRunner, KovrelDriverWithNothingToClearLetsTheDumarDriverGo) {
+    const std::wstring dumar = Driver(L"Dum");
+    List(L"DRIVER_00", L"Dum;Dumar Driver;UNINSTALL");
+    const struct {
+        const char* what;
+        bool present;
+        BOOL requestResult;
+    } cases[] = {{"no Kovrel device", false, TRUE}, {"the request refused", true, FALSE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.AddDevice(dumar);
+        RegisterDriverUse(AppKey().c_str(), L"Dumar Driver");
+        kovrel_.present = c.present;
+        kovrel_.requestResult = c.requestResult;
+        LoadAndRun(L"");
+        EXPECT_EQ(set_->error->code, 0);
+        EXPECT_EQ(world_.DevicesWithId(dumar), 0u);
+    }
+}
+
 }  // namespace
