@@ -378,9 +378,7 @@ int RunFileComponent(HWND window, ComponentEntry* entry) {
     const std::wstring folder = FolderOf(filePath);
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof(execute);
-    // The failure is logged and reported to the caller, which shows its own message:
-    // the shell's error box would come on top of it.
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS;
     execute.hwnd = window;
     execute.lpVerb = L"open";
     execute.lpFile = filePath;
