@@ -52,11 +52,6 @@ void AppendChildLogSwitch(wchar_t* parameters, size_t capacity) {
         base::CopyText(parameters, capacity, LogSwitchText());
 }
 
-std::wstring FolderOf(const wchar_t* path) {
-    const wchar_t* slash = std::wcsrchr(path, L'\\');
-    return slash ? std::wstring(path, slash) : std::wstring();
-}
-
 // The kind that one slot of the order names; 0 for none.
 int KindOf(const wchar_t* name) {
     if (name == nullptr) return COMPONENT_KIND_NONE;
@@ -247,7 +242,7 @@ int RunDriverComponent(HWND window, ComponentEntry* entry) {
         }
     }
 
-    const std::wstring folder = FolderOf(entry->iniPath);
+    const std::wstring folder = PathFolder(entry->iniPath);
     wchar_t section[kSectionChars];
     const std::wstring name = ComponentName(entry, L"DRIVER", section);
     if (name.empty()) return RESULT_SUCCESS;
@@ -375,7 +370,7 @@ int RunFileComponent(HWND window, ComponentEntry* entry) {
         return entry->mode == COMPONENT_MODE_UNINSTALL ? RESULT_SUCCESS : RESULT_FILE_MISSING;
     }
 
-    const std::wstring folder = FolderOf(filePath);
+    const std::wstring folder = PathFolder(filePath);
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof(execute);
     execute.fMask = SEE_MASK_NOCLOSEPROCESS;
