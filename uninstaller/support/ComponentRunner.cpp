@@ -52,11 +52,6 @@ void AppendChildLogSwitch(wchar_t* parameters, size_t capacity) {
         base::CopyText(parameters, capacity, LogSwitchText());
 }
 
-std::wstring FolderOf(const wchar_t* path) {
-    const wchar_t* slash = std::wcsrchr(path, L'\\');
-    return slash ? std::wstring(path, slash) : std::wstring();
-}
-
 // The kind that one slot of the order names; 0 for none.
 int KindOf(const wchar_t* name) {
     if (name == nullptr) return COMPONENT_KIND_NONE;
@@ -90,20 +85,21 @@ int MaskOf(int kind) {
 
 // Whether an entry's result lets the run go on, and whether it makes a restart due.
 // Drivers: 0, or 10 (done, effective after a restart). Services: 0, 12 (nothing to
-// remove), or 18: the service was deleted but did not stop within the bound; it goes
-// when its process ends, at the latest with the restart, so it counts as removed and a
-// restart is due. 17, a service installed that never reached RUNNING within the bound,
-// is a failure like any other code. Files: 0 only.
-bool Succeeded(int kind, int result, bool* restartDue) {
+// remove), or, for a removal, 18: the service was deleted but did not stop within the
+// bound; it goes when its process ends, at the latest with the restart, so it counts as
+// removed and a restart is due. A reinstall that meets 18 has not created the new
+// service, and 17, a service installed that never reached RUNNING within the bound, is
+// a failure like any other code. Files: 0 only.
+bool Succeeded(int kind, const ComponentEntry& entry, bool* restartDue) {
+    const int result = entry.result;
     *restartDue = false;
     switch (kind) {
         case COMPONENT_KIND_DRIVER:
             *restartDue = result == RESULT_RESTART_REQUIRED;
             return result == RESULT_SUCCESS || result == RESULT_RESTART_REQUIRED;
         case COMPONENT_KIND_SERVICE:
-            *restartDue = result == RESULT_SERVICE_STOP_FAILED;
-            return result == RESULT_SUCCESS || result == RESULT_NOT_INSTALLED ||
-                   result == RESULT_SERVICE_STOP_FAILED;
+            *restartDue = result == RESULT_SERVICE_STOP_FAILED && entry.mode == COMPONENT_MODE_UNINSTALL;
+            return result == RESULT_SUCCESS || result == RESULT_NOT_INSTALLED || *restartDue;
         default:
             return result == RESULT_SUCCESS;
     }
@@ -163,7 +159,7 @@ bool RunKind(HWND window, ComponentSet* set, int kind) {
         else
             entry->result = RunFileComponent(window, entry);
         bool restartDue = false;
-        if (Succeeded(kind, entry->result, &restartDue)) {
+        if (Succeeded(kind, *entry, &restartDue)) {
             entry->done = 1;
             if (restartDue) set->restartDue = 1;
             continue;
@@ -233,10 +229,10 @@ int RunDriverComponent(HWND window, ComponentEntry* entry) {
                 LogPrint(L"    Kovrel_AllClearComInfo timeout.");
                 return RESULT_IN_CONNECTION;
             case CLEAR_COM_REQUEST_FAILED:
-                // The driver still holds the information of ports that would vanish
-                // under it: the COM-port driver stays.
+                // A driver that refuses the request has nothing to clear; stopping here
+                // would keep the product from ever being removed.
                 LogPrint(L"    Kovrel_AllClearComInfo request failed.(%s)", entry->useName);
-                return RESULT_REMOVE_FAILED;
+                break;
             case CLEAR_COM_NO_DEVICE:
                 LogPrint(L"    Kovrel_AllClearComInfo no device.(%s)", entry->useName);
                 break;
@@ -246,7 +242,7 @@ int RunDriverComponent(HWND window, ComponentEntry* entry) {
         }
     }
 
-    const std::wstring folder = FolderOf(entry->iniPath);
+    const std::wstring folder = PathFolder(entry->iniPath);
     wchar_t section[kSectionChars];
     const std::wstring name = ComponentName(entry, L"DRIVER", section);
     if (name.empty()) return RESULT_SUCCESS;
@@ -374,12 +370,10 @@ int RunFileComponent(HWND window, ComponentEntry* entry) {
         return entry->mode == COMPONENT_MODE_UNINSTALL ? RESULT_SUCCESS : RESULT_FILE_MISSING;
     }
 
-    const std::wstring folder = FolderOf(filePath);
+    const std::wstring folder = PathFolder(filePath);
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof(execute);
-    // The failure is logged and reported to the caller, which shows its own message:
-    // the shell's error box would come on top of it.
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS;
     execute.hwnd = window;
     execute.lpVerb = L"open";
     execute.lpFile = filePath;

@@ -67,11 +67,6 @@ std::optional<std::wstring> ModelsSection(HINF inf, const wchar_t* targetOs) {
     return models;
 }
 
-std::wstring FolderOf(const wchar_t* path) {
-    const wchar_t* slash = std::wcsrchr(path, L'\\');
-    return slash ? std::wstring(path, slash) : std::wstring();
-}
-
 bool CopyField(wchar_t* out, size_t capacity, const std::optional<std::wstring>& field) {
     // A cut name would name another file or service.
     return field && !field->empty() && base::CopyText(out, capacity, *field);
@@ -130,7 +125,7 @@ bool ParseDriverInf(DWORD osFlags, const wchar_t* infPath, const wchar_t* target
     }
     inf.Reset();
 
-    const std::wstring folder = FolderOf(infPath);
+    const std::wstring folder = PathFolder(infPath);
     for (int i = 0; i < files; ++i) {
         DriverFileEntry& entry = entries[i];
         wchar_t path[260];

@@ -80,7 +80,9 @@ private:
     bool IsClass(const wchar_t* name) const { return _wcsicmp(className_, name) == 0; }
     bool UseStagedInf();
     bool CheckDriverFiles() const;
-    bool FindDeviceByHardwareId() const;
+    // Whether the driver is installed; Unknown when the system could not be asked.
+    enum class Presence { Missing, Installed, Unknown };
+    Presence FindDeviceByHardwareId() const;
     bool GetDriverVersions(unsigned long long* installedVersion, unsigned long long* infVersion) const;
     bool DeviceInUse() const;
     void InstallDriver();
@@ -160,7 +162,19 @@ int DriverSetupRun::Run() {
 
     LogPrint(L"[1] Check Driver Installed");
     const bool netTrans = IsClass(L"NetTrans");
-    installed_ = netTrans ? IsServiceInstalled(hardwareId_) != 0 : FindDeviceByHardwareId();
+    Presence presence;
+    if (netTrans) {
+        const ServicePresence service = QueryServiceInstalled(hardwareId_, nullptr);
+        presence = service == ServicePresence::Unknown     ? Presence::Unknown
+                   : service == ServicePresence::Installed ? Presence::Installed
+                                                           : Presence::Missing;
+    } else {
+        presence = FindDeviceByHardwareId();
+    }
+    // A list that could not be read is no missing driver: an install would add a second
+    // device and a check would answer for a driver it did not see.
+    if (presence == Presence::Unknown) return End(RESULT_REGISTRY_READ_FAILED, 0);
+    installed_ = presence == Presence::Installed;
     if (mode == COMPONENT_MODE_INSTALL)
         LogPrint(installed_ ? L"  --> Driver is Over Write." : L"  --> Driver is New Write.");
     else
@@ -223,16 +237,16 @@ bool DriverSetupRun::CheckDriverFiles() const {
     return true;
 }
 
-bool DriverSetupRun::FindDeviceByHardwareId() const {
+DriverSetupRun::Presence DriverSetupRun::FindDeviceByHardwareId() const {
     std::vector<std::wstring> devices;
     const DWORD error = system_.findDevices(hardwareId_, &devices);
     if (error != 0) {
         LogPrint(L"    --> Error: 0x%08x", error);
-        return false;
+        return Presence::Unknown;
     }
-    if (devices.empty()) return false;
+    if (devices.empty()) return Presence::Missing;
     LogPrint(L"  Driver is find! (%s)", hardwareId_);
-    return true;
+    return Presence::Installed;
 }
 
 bool DriverSetupRun::GetDriverVersions(unsigned long long* installedVersion, unsigned long long* infVersion) const {
@@ -242,7 +256,11 @@ bool DriverSetupRun::GetDriverVersions(unsigned long long* installedVersion, uns
     *infVersion = VersionNumber(version);
     if (!installed_) return true;
     std::vector<std::wstring> devices;
-    system_.findDevices(hardwareId_, &devices);
+    const DWORD error = system_.findDevices(hardwareId_, &devices);
+    if (error != 0) {
+        LogPrint(L"    --> Error: 0x%08x", error);
+        return false;
+    }
     for (const std::wstring& device : devices) {
         // A device whose driver key does not open is passed over; the first one that
         // opens gives the installed version.
@@ -445,9 +463,9 @@ void DriverSetupRun::RemoveDriverPackages(bool* restart) const {
 void DriverSetupRun::DeleteDriverFiles(bool* restart) const {
     for (int i = 0; i < files_; ++i) {
         const wchar_t* path = entries_[i].sysPath;
+        LogPrint(L"  Delete SYS File : %s", path);
         if (!FileExists(path)) continue;
         ClearReadOnlyHidden(path);
-        LogPrint(L"  Delete SYS File : %s", path);
         if (::DeleteFileW(path)) continue;
         LogPrint(L"    --> Error: 0x%08x", ::GetLastError());
         // A driver that is still loaded keeps its file: it goes at the restart.

@@ -28,6 +28,11 @@ int GetModuleFolder(wchar_t* folder, size_t capacity) {
     return base::CopyText(folder, capacity, path) ? 1 : 0;
 }
 
+std::wstring PathFolder(const wchar_t* path) {
+    const wchar_t* slash = path ? wcsrchr(path, L'\\') : nullptr;
+    return slash ? std::wstring(path, slash) : std::wstring();
+}
+
 int AppendPath(wchar_t* folder, size_t capacity, const wchar_t* name) {
     if (folder == nullptr || name == nullptr || capacity < 2) return -1;
     const size_t folderLength = wcslen(folder);

@@ -4,10 +4,14 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 
 // The running program's folder, without a trailing backslash. 1, or 0 when the
 // module path cannot be read.
 int GetModuleFolder(wchar_t* folder, size_t capacity);
+
+// The folder of a path: the text before its last backslash; empty when it has none.
+std::wstring PathFolder(const wchar_t* path);
 
 // Joins `name` to `folder` with exactly one backslash between them. Returns the new
 // length, or -1 (folder unchanged) when both lengths together exceed capacity - 2.

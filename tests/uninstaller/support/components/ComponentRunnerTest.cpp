@@ -154,6 +154,21 @@ protected:
         ASSERT_EQ(RunComponents(nullptr, set_, mask), 1);
     }
 
+    // A SERVICE entry "Svc" for the service in `mode`, with the service's executable as its
+    // program, then a FILE entry that runs the helper program; both are loaded and run.
+    void RunServiceThenProgram(const TestService& service, const wchar_t* mode, const wchar_t* commandLine = L"") {
+        List(L"SERVICE_00", std::wstring(L"Svc;-;") + mode);
+        Describe(L"SERVICE_Svc", L"NAME", service.Name());
+        if (*commandLine) Describe(L"SERVICE_Svc", L"CMDLINE", commandLine);
+        List(L"FILE_00", L"Prog;-;UNINSTALL");
+        File(L"Prog", L"after");
+        NewSet(L"", AppKey());
+        ASSERT_EQ(LoadComponentLists(nullptr, set_, L"COMPONENT", ListIni().c_str(), ComponentIni().c_str()), 1);
+        base::CopyText(set_->services[0].filePath, TestService::Executable());
+        base::CopyText(set_->files[0].filePath, Helper());
+        RunComponents(nullptr, set_, 7);
+    }
+
     // The blocks of the log in order: "D", "S" or "F" and the entry's NAME.
     std::vector<std::wstring> Ran() const {
         const std::string bytes = ReadBytes(folder_.Path(L"run.log"));
@@ -283,38 +298,38 @@ TEST_F(ComponentRunner, DriverRestartAndAServiceNotThereLetTheRunGoOn) {
     EXPECT_EQ(world_.DevicesWithId(hardwareId), 0u);
 }
 
-TEST_F(ComponentRunner, ServiceThatWouldNotStopCountsAsRemovedWithARestartDue) {
-    TestService service(L"hangstop");
-    ResultCode installed;
-    ZvServiceInstall(service.Name(), TestService::Executable().c_str(), nullptr, L" -hangstop", nullptr, 0,
-                     COMPONENT_MODE_INSTALL, &installed);
-    ASSERT_EQ(installed, RESULT_SUCCESS);
-    List(L"SERVICE_00", L"Svc;-;UNINSTALL");
-    Describe(L"SERVICE_Svc", L"NAME", service.Name());
-    List(L"FILE_00", L"Prog;-;UNINSTALL");
-    File(L"Prog", L"after");
-
-    LoadAndRun(L"");
-    EXPECT_EQ(set_->error->code, 0);
-    EXPECT_EQ(set_->services[0].result, RESULT_SERVICE_STOP_FAILED);
-    EXPECT_EQ(set_->services[0].done, 1);
-    EXPECT_EQ(set_->restartDue, 1);
-    EXPECT_EQ(ProgramRuns().size(), 1u);
+TEST_F(ComponentRunner, ServiceThatWouldNotStopCountsAsRemovedOnlyForARemoval) {
+    // Either way the old service goes with its process; a reinstall has not created the new one.
+    const struct {
+        const wchar_t* mode;
+        int errorCode;
+        int done;
+        int restartDue;
+        size_t programRuns;
+    } cases[] = {
+        {L"UNINSTALL", 0, 1, 1, 1},
+        {L"INSTALL", RESULT_SERVICE_STOP_FAILED, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TestService service(base::Format(L"hangstop%s", c.mode).c_str());
+        ResultCode installed;
+        ZvServiceInstall(service.Name(), TestService::Executable().c_str(), nullptr, L" -hangstop", nullptr, 0,
+                         COMPONENT_MODE_INSTALL, &installed);
+        ASSERT_EQ(installed, RESULT_SUCCESS);
+        ::DeleteFileW(folder_.Path(L"program.txt").c_str());
+        RunServiceThenProgram(service, c.mode);
+        EXPECT_EQ(set_->error->code, c.errorCode);
+        EXPECT_EQ(set_->services[0].result, RESULT_SERVICE_STOP_FAILED);
+        EXPECT_EQ(set_->services[0].done, c.done);
+        EXPECT_EQ(set_->restartDue, c.restartDue);
+        EXPECT_EQ(ProgramRuns().size(), c.programRuns);
+    }
 }
 
 TEST_F(ComponentRunner, ServiceThatNeverStartedStopsTheRun) {
     TestService service(L"hangstart");
-    List(L"SERVICE_00", L"Svc;-;INSTALL");
-    Describe(L"SERVICE_Svc", L"NAME", service.Name());
-    Describe(L"SERVICE_Svc", L"CMDLINE", L"\" -hangstart\"");
-    List(L"FILE_00", L"Prog;-;UNINSTALL");
-    File(L"Prog", L"after");
-
-    NewSet(L"", AppKey());
-    ASSERT_EQ(LoadComponentLists(nullptr, set_, L"COMPONENT", ListIni().c_str(), ComponentIni().c_str()), 1);
-    base::CopyText(set_->services[0].filePath, TestService::Executable());
-    base::CopyText(set_->files[0].filePath, Helper());
-    RunComponents(nullptr, set_, 7);
+    RunServiceThenProgram(service, L"INSTALL", L"\" -hangstart\"");
     EXPECT_EQ(set_->error->code, RESULT_SERVICE_RESTART_FAILED);
     EXPECT_EQ(std::wstring(set_->error->name), L"Svc");
     EXPECT_EQ(set_->restartDue, 0);
@@ -477,6 +492,26 @@ TEST_F(ComponentRunner, DumarPortsThatStayStopTheRunAfterTheBoundWithCode11) {
     LoadAndRun(L"");
     EXPECT_EQ(set_->error->code, 0);
     EXPECT_EQ(world_.DevicesWithId(dumar), 0u);
+}
+
+TEST_F(ComponentRunner, KovrelDriverWithNothingToClearLetsTheDumarDriverGo) {
+    const std::wstring dumar = Driver(L"Dum");
+    List(L"DRIVER_00", L"Dum;Dumar Driver;UNINSTALL");
+    const struct {
+        const char* what;
+        bool present;
+        BOOL requestResult;
+    } cases[] = {{"no Kovrel device", false, TRUE}, {"the request refused", true, FALSE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.AddDevice(dumar);
+        RegisterDriverUse(AppKey().c_str(), L"Dumar Driver");
+        kovrel_.present = c.present;
+        kovrel_.requestResult = c.requestResult;
+        LoadAndRun(L"");
+        EXPECT_EQ(set_->error->code, 0);
+        EXPECT_EQ(world_.DevicesWithId(dumar), 0u);
+    }
 }
 
 }  // namespace

@@ -4,14 +4,18 @@
 #include "DriverWorld.h"
 #include "FakeKovrelDevice.h"
 #include "TestFolder.h"
+#include "base/DebugOut.h"
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
+#include "uninstaller/support/Log.h"
 #include "uninstaller/support/OsKind.h"
 #include "uninstaller/support/Paths.h"
+#include "uninstaller/support/Services.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -161,13 +165,21 @@ TEST_F(DriverSetup, PackageGoesThroughDifxapiWhenGivenElseThroughTheDriverStore)
 TEST_F(DriverSetup, RemovalWorksWithoutTheFilesBesideTheList) {
     const std::wstring source = folder_.Path(Wide(spec_.file));
 
-    // The driver image is gone: logged, and the removal goes on.
+    // The driver image is gone: logged, and the removal goes on. The installed image it
+    // would delete is named although there is none.
     ::DeleteFileW(source.c_str());
     world_.AddDevice(HardwareId());
+    std::vector<std::wstring> lines;
+    LogFlags = LOGFLAG_DEBUGGER;
+    base::SetDebugSink([&lines](std::wstring_view line) { lines.emplace_back(line); });
     ResultCode code;
     EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+    base::SetDebugSink(nullptr);
+    ResetLog();
     EXPECT_EQ(code, RESULT_SUCCESS);
     EXPECT_EQ(world_.DevicesWithId(HardwareId()), 0u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"  Driver File is not found : " + source), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"  Delete SYS File : " + InstalledImage()), lines.end());
 
     // The INF is gone too: its staged copy says what to remove.
     ::DeleteFileW(Inf().c_str());
@@ -309,6 +321,37 @@ TEST_F(DriverSetup, ChecksAnswerWithoutChangingAnything) {
     EXPECT_EQ(code, RESULT_NOT_INSTALLED);
     EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
     EXPECT_EQ(code, RESULT_NO_PROCESS);
+}
+
+SC_HANDLE WINAPI RefusingManager(const wchar_t*, const wchar_t*, DWORD) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+}
+
+TEST_F(DriverSetup, DevicesThatCannotBeListedAreNoMissingDriver) {
+    // Read as "not installed", the install would add a second device and the checks would
+    // answer for a driver they never saw.
+    world_.AddDevice(HardwareId(), L"1.2.3");
+    world_.findError = ERROR_INVALID_DATA;
+    for (uint16_t mode : {COMPONENT_MODE_INSTALL, COMPONENT_MODE_UNINSTALL, COMPONENT_MODE_ICHECK,
+                          COMPONENT_MODE_VCHECK}) {
+        SCOPED_TRACE(mode);
+        ResultCode code;
+        EXPECT_EQ(Run(mode, &code), 0);
+        EXPECT_EQ(code, RESULT_REGISTRY_READ_FAILED);
+        EXPECT_TRUE(world_.calls.empty());
+    }
+    EXPECT_EQ(world_.DevicesWithId(HardwareId()), 1u);
+
+    // A network transport is looked for among the services.
+    spec_.className = "NetTrans";
+    WriteInf();
+    SetServiceManagerOpener(RefusingManager);
+    ResultCode code;
+    const int returned = Run(COMPONENT_MODE_ICHECK, &code);
+    SetServiceManagerOpener(nullptr);
+    EXPECT_EQ(returned, 0);
+    EXPECT_EQ(code, RESULT_REGISTRY_READ_FAILED);
 }
 
 TEST_F(DriverSetup, KovrelDeviceInUseStopsInstallAndRemovalBeforeAnyChange) {

@@ -17,6 +17,7 @@ bool HoldsId(const WorldDevice& device, const wchar_t* hardwareId) {
 
 DWORD FindDevices(const wchar_t* hardwareId, std::vector<std::wstring>* instanceIds) {
     instanceIds->clear();
+    if (g_world->findError != 0) return g_world->findError;
     for (const WorldDevice& device : g_world->devices) {
         if (HoldsId(device, hardwareId)) instanceIds->push_back(device.instanceId);
     }

@@ -31,6 +31,7 @@ public:
     std::vector<WorldDevice> devices;
     std::vector<StagedInf> staged;  // paths of real INF files the test wrote
 
+    DWORD findError = 0;  // the device search fails with this code
     DWORD createError = 0;
     DWORD updateError = 0;
     bool updateRestart = false;
