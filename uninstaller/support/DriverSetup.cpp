@@ -78,7 +78,8 @@ public:
 private:
     int End(ResultCode code, int returned);
     bool IsClass(const wchar_t* name) const { return _wcsicmp(className_, name) == 0; }
-    bool UseStagedInf();
+    enum class StagedCopy { Found, None, Ambiguous };
+    StagedCopy UseStagedInf();
     bool CheckDriverFiles() const;
     // Whether the driver is installed; Unknown when the system could not be asked.
     enum class Presence { Missing, Installed, Unknown };
@@ -137,9 +138,14 @@ int DriverSetupRun::Run() {
     if (!FileExists(infPath_)) {
         LogPrint(L"  Inf File is not found : %s", infPath_);
         if (mode != COMPONENT_MODE_UNINSTALL) return End(RESULT_FILE_MISSING, 0);
-        if (!UseStagedInf()) {
+        switch (UseStagedInf()) {
+        case StagedCopy::Found:
+            break;
+        case StagedCopy::None:
             LogPrint(L"  --> Driver is nothing.");
             return End(RESULT_SUCCESS, 0);
+        case StagedCopy::Ambiguous:
+            return End(RESULT_FILE_MISSING, 0);
         }
     }
     // No [SourceDisksFiles] section at all (-1) counts as an empty one: the INF names no
@@ -213,17 +219,25 @@ int DriverSetupRun::Run() {
     return End(*result_, 0);
 }
 
-bool DriverSetupRun::UseStagedInf() {
+// The original file name is all that ties a staged package to the INF that is gone. When
+// two packages share it (a common name such as "driver.inf" from another vendor), either
+// could be someone else's driver, so the removal takes neither and fails.
+DriverSetupRun::StagedCopy DriverSetupRun::UseStagedInf() {
     std::vector<StagedInf> staged;
-    if (system_.listStagedInfs(&staged) != 0) return false;
+    if (system_.listStagedInfs(&staged) != 0) return StagedCopy::None;
     const wchar_t* name = FileNameOf(infPath_);
+    const StagedInf* match = nullptr;
     for (const StagedInf& inf : staged) {
         if (_wcsicmp(inf.originalName.c_str(), name) != 0) continue;
-        if (!base::CopyText(infPath_, inf.path)) continue;
-        LogPrint(L"  Staged Inf File : %s", infPath_);
-        return true;
+        if (match != nullptr) {
+            LogPrint(L"  Staged Inf File is not one : %s", name);
+            return StagedCopy::Ambiguous;
+        }
+        match = &inf;
     }
-    return false;
+    if (match == nullptr || !base::CopyText(infPath_, match->path)) return StagedCopy::None;
+    LogPrint(L"  Staged Inf File : %s", infPath_);
+    return StagedCopy::Found;
 }
 
 // Every driver file must be there to install or check it. A removal goes on without

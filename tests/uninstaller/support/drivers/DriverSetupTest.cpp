@@ -190,7 +190,19 @@ TEST_F(DriverSetup, RemovalWorksWithoutTheFilesBesideTheList) {
     EXPECT_EQ(world_.DevicesWithId(HardwareId()), 0u);
     EXPECT_EQ(world_.CallsStartingWith(L"uninstall"), std::vector<std::wstring>{L"uninstall " + staged});
 
+    // Two staged packages of that name: either could be another vendor's, so neither goes.
+    world_.AddDevice(HardwareId());
+    Stage(L"oem9.inf", spec_, L"driver.inf");
+    Stage(L"oem10.inf", spec_, L"Driver.inf");
+    world_.calls.clear();
+    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+    EXPECT_EQ(code, RESULT_FILE_MISSING);
+    EXPECT_EQ(world_.DevicesWithId(HardwareId()), 1u);
+    EXPECT_TRUE(world_.CallsStartingWith(L"uninstall").empty());
+
     // Nothing staged: nothing of the driver is installed, so nothing is asked.
+    world_.staged.clear();
+    world_.devices.clear();
     world_.calls.clear();
     EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
     EXPECT_EQ(code, RESULT_SUCCESS);
