@@ -36,6 +36,13 @@ TEST_F(WorkerTest, HandOverReportsWhetherTheCommandWasHandedOver) {
     ASSERT_TRUE(worker_->StopAfterHandedOver(10000));
     EXPECT_FALSE(worker_->TryHandOver(CMD_SEARCH, PHASE_SEARCHING));
     EXPECT_FALSE(worker_->HandOver(CMD_SEARCH, PHASE_SEARCHING));
+    // Nor by a hand-over that looked at StopRequest just before the stop and stores
+    // only after the end: the worker's closed gate refuses it, and it gives the lock
+    // back.
+    worker_->StopRequest = 0;
+    EXPECT_FALSE(worker_->TryHandOver(CMD_SEARCH, PHASE_SEARCHING));
+    EXPECT_FALSE(worker_->HandOver(CMD_SEARCH, PHASE_SEARCHING));
+    worker_->StopRequest = 1;
     EXPECT_EQ(worker_->PendingCommand.load(), 0);
     EXPECT_TRUE(worker_->CommandLock.Lock(0));
 }
@@ -86,20 +93,30 @@ TEST_F(WorkerTest, AHandOverWaitingWhenTheStopComesRunsOrIsRefusedButIsNeverLost
     EXPECT_TRUE(worker_->CommandLock.Lock(0));
 }
 
+// Hands over the exit's disconnect-all from a second thread, as a Quit that comes
+// while the command before waits for Windows, which never reports the device. True
+// when the hand-over came back by itself.
+bool QuitReturnsWhileWindowsIsSilent(CCommandThread& worker) {
+    std::atomic<int> handedOver{-1};
+    std::thread quit([&] { handedOver = worker.HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT) ? 1 : 0; });
+    const bool returned = PumpUntil([&] { return handedOver.load() >= 0; });
+    if (!returned) {
+        // So that the test can end: no wait for Windows lasts once the stop is seen.
+        worker.StopRequest = 1;
+        worker.OsDetectEvent.Set();
+    }
+    quit.join();
+    return returned && handedOver.load() == 1;
+}
+
 TEST_F(WorkerTest, TheExitsDisconnectAllDoesNotWaitBehindAWaitForWindows) {
     const DeviceIdentity chosen = StartWithMassStorage();
     RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, 0, chosen, PHASE_WAIT_ARRIVAL);
 
-    // Quit while the flash drive's arrival is awaited, and Windows never reports it.
+    // Quit while the flash drive's arrival is awaited.
     recorder_.Clear();
     world_.ClearCallLog();
-    std::atomic<int> handedOver{-1};
-    std::thread quit([&] { handedOver = worker_->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT) ? 1 : 0; });
-    const bool returned = PumpUntil([&] { return handedOver.load() >= 0; });
-    if (!returned) worker_->OsDetectEvent.Set();  // so that the test can end
-    quit.join();
-    ASSERT_TRUE(returned) << "the exit's hand-over waited for Windows";
-    EXPECT_EQ(handedOver.load(), 1);
+    ASSERT_TRUE(QuitReturnsWhileWindowsIsSilent(*worker_)) << "the exit's hand-over waited for Windows";
     ASSERT_TRUE(worker_->StopAfterHandedOver(10000));
 
     // The connect went on as if Windows had answered, and the disconnect-all undid it.
@@ -107,6 +124,27 @@ TEST_F(WorkerTest, TheExitsDisconnectAllDoesNotWaitBehindAWaitForWindows) {
     EXPECT_FALSE(Rows()[0].device.connected);
     ASSERT_FALSE(recorder_.Messages().empty());
     EXPECT_TRUE(recorder_.Messages().back().sent);
+}
+
+TEST_F(WorkerTest, TheExitsDisconnectAllEndsEveryWaitOfTheCommandBefore) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 2)};
+    for (InterfaceSetup& f : world.units[0].interfaces) f.interfaceClass = 8;
+    StartWith(world, 2);
+    ConnectMassStorage(0);
+    ConnectMassStorage(1);
+
+    // Before a switch both drives are disconnected, each waiting for Windows. The exit's
+    // event ends the first wait; the reset before the second disconnect takes it back,
+    // so only the exit's mark keeps the second wait from lasting.
+    ASSERT_TRUE(worker_->HandOver(CMD_EASYCONNECT_APPLY, PHASE_DISCONNECT_CONNECTED));
+    ASSERT_TRUE(PumpUntil([&] { return worker_->ThreadPhase.load() == PHASE_WAIT_REMOVAL; }));
+    world_.ClearCallLog();
+    ASSERT_TRUE(QuitReturnsWhileWindowsIsSilent(*worker_)) << "the exit's hand-over waited for Windows";
+    ASSERT_TRUE(worker_->StopAfterHandedOver(10000));
+    EXPECT_EQ(CountLines(world_.CallLog(), "DisconnectDevice"), 1u);
+    EXPECT_FALSE(Rows()[0].device.connected);
+    EXPECT_FALSE(Rows()[1].device.connected);
 }
 
 TEST_F(WorkerTest, NoHandOverFromTheWorkersSentReply) {
