@@ -118,12 +118,14 @@ public:
     // first runs whatever was handed over and not yet run, its sent reply included.
     // True when the thread has ended; false when `ms` passed first, or at once inside
     // the worker's sent reply, where the worker waits for this thread and so could
-    // never end.
+    // never end. Call it holding neither DataLock nor the list's lock: the worker may
+    // need them to finish its cycle or the command it runs.
     bool StopAfterHandedOver(DWORD ms = INFINITE);
 
     // The wait for the thread's end alone, after StopRequest and OsDetectEvent: handles
     // sent messages meanwhile, since the worker may be inside SendMessage (the reply to
     // CMD_DISCONNECT_ALL) until this thread answers it. False when `ms` passed first.
+    // The same locks as StopAfterHandedOver must be free.
     bool WaitForEnd(DWORD ms = INFINITE);
 
     // The property dialog's unit, followed by identity: the worker reads the Wi-Fi state
