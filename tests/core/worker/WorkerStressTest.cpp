@@ -1,6 +1,6 @@
 // Hundreds of random commands and world changes against a running worker, then a
 // clean stop: no deadlock, no command lost, no handle left behind, and a model that
-// agrees with the library.
+// agrees with the library. And stops that meet hand-overs at every moment.
 //
 // The test thread plays the user interface: it hands commands over back to back (so a
 // hand-over often waits for the command before it), tries hand-overs that must not
@@ -11,6 +11,7 @@
 // the list's lock all the time, as a repaint may at any moment.
 #include "core/worker/CommandThread.h"
 
+#include "base/DebugOut.h"
 #include "core/adapters/AdapterList.h"
 #include "core/settings/AppSettings.h"
 #include "core/wifi/WlanClient.h"
@@ -307,6 +308,51 @@ void StressRound(int round, int commands) {
     }
 
     CWlanClient::GetInstance().Close();
+    SetWlanApi(nullptr);
+    SetNetworkApi(nullptr);
+}
+
+// Stops that meet a hand-over at every moment: a second user-interface thread hands
+// checks over back to back while the first stops the worker after a random while. A
+// hand-over that reports success must have run (one "Search Start1" each, which only a
+// check writes), and the worker must end with nothing pending and the lock free.
+TEST(WorkerStress, StopsRacingHandOversLoseNoCommand) {
+    constexpr int kRounds = 150;
+    FakeNetworkApi pc;
+    FakeWlanApi wlan;
+    SetNetworkApi(&pc);
+    SetWlanApi(&wlan);
+    StandInWorld world(L"stoprace");
+    NotifyRecorder recorder;
+    std::atomic<int> checksRun{0};
+    base::SetDebugSink([&](std::wstring_view line) {
+        if (line == L"Search Start1\n") ++checksRun;
+    });
+    std::mt19937 random(20261213u);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        checksRun = 0;
+        CCommandThread::Options options;
+        options.tickMs = 1;
+        auto worker = std::make_unique<CCommandThread>(options);
+        ASSERT_TRUE(worker->CreateSuspended());
+        worker->NotifyWnd = recorder.Handle();
+        ASSERT_TRUE(worker->Resume());
+        std::atomic<int> handedOver{0};
+        std::thread other([&] {
+            while (worker->HandOver(CMD_CHECK, PHASE_SEARCHING)) ++handedOver;
+        });
+        PumpFor(random() % 8);
+        const bool ended = worker->StopAfterHandedOver(10000);
+        other.join();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(checksRun.load(), handedOver.load());
+        EXPECT_EQ(worker->PendingCommand.load(), 0);
+        EXPECT_TRUE(worker->CommandLock.Lock(0));
+        PumpFor(0);
+        recorder.Clear();
+    }
+    base::SetDebugSink(nullptr);
     SetWlanApi(nullptr);
     SetNetworkApi(nullptr);
 }
