@@ -127,12 +127,7 @@ TEST_F(WorkerTest, TheExitsDisconnectAllDoesNotWaitBehindAWaitForWindows) {
 }
 
 TEST_F(WorkerTest, TheExitsDisconnectAllEndsEveryWaitOfTheCommandBefore) {
-    WorldSetup world;
-    world.units = {MakeUnit(1, 2)};
-    for (InterfaceSetup& f : world.units[0].interfaces) f.interfaceClass = 8;
-    StartWith(world, 2);
-    ConnectMassStorage(0);
-    ConnectMassStorage(1);
+    StartWithTwoConnectedDrives();
 
     // Before a switch both drives are disconnected, each waiting for Windows. The exit's
     // event ends the first wait; the reset before the second disconnect takes it back,

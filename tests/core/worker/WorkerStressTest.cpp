@@ -92,6 +92,18 @@ void ContendOnce(Mutex& lock) {
     waiter.join();
 }
 
+// A running worker with ticks of one millisecond, reporting to `notify`; null when the
+// thread could not be started.
+std::unique_ptr<CCommandThread> StartWorker(HWND notify) {
+    CCommandThread::Options options;
+    options.tickMs = 1;
+    auto worker = std::make_unique<CCommandThread>(options);
+    if (!worker->CreateSuspended()) return nullptr;
+    worker->NotifyWnd = notify;
+    if (!worker->Resume()) return nullptr;
+    return worker;
+}
+
 // Every row as a repaint reads it: mapped under the list's lock, fields read, nothing
 // kept. Returns false when the rows do not add up.
 bool ReadEveryRow() {
@@ -135,12 +147,8 @@ void StressRound(int round, int commands) {
     const WorldSetup full = setup;
     world.Write(setup);
 
-    CCommandThread::Options options;
-    options.tickMs = 1;
-    auto worker = std::make_unique<CCommandThread>(options);
-    ASSERT_TRUE(worker->CreateSuspended());
-    worker->NotifyWnd = recorder.Handle();
-    ASSERT_TRUE(worker->Resume());
+    auto worker = StartWorker(recorder.Handle());
+    ASSERT_TRUE(worker);
     // A round that fails half-way must not free an object its thread still uses.
     struct KeepWhileRunning {
         std::unique_ptr<CCommandThread>& worker;
@@ -332,12 +340,8 @@ TEST(WorkerStress, StopsRacingHandOversLoseNoCommand) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         checksRun = 0;
-        CCommandThread::Options options;
-        options.tickMs = 1;
-        auto worker = std::make_unique<CCommandThread>(options);
-        ASSERT_TRUE(worker->CreateSuspended());
-        worker->NotifyWnd = recorder.Handle();
-        ASSERT_TRUE(worker->Resume());
+        auto worker = StartWorker(recorder.Handle());
+        ASSERT_TRUE(worker);
         std::atomic<int> handedOver{0};
         std::thread other([&] {
             while (worker->HandOver(CMD_CHECK, PHASE_SEARCHING)) ++handedOver;
@@ -345,6 +349,7 @@ TEST(WorkerStress, StopsRacingHandOversLoseNoCommand) {
         PumpFor(random() % 8);
         const bool ended = worker->StopAfterHandedOver(10000);
         other.join();
+        if (!ended) worker.release();  // never free an object a running thread uses
         ASSERT_TRUE(ended);
         EXPECT_EQ(checksRun.load(), handedOver.load());
         EXPECT_EQ(worker->PendingCommand.load(), 0);
