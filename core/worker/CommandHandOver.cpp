@@ -25,7 +25,9 @@ bool WaitHandlingSentMessages(HANDLE object, HANDLE end, DWORD ms) {
             const ULONGLONG spent = ::GetTickCount64() - start;
             left = spent >= ms ? 0 : static_cast<DWORD>(ms - spent);
         }
-        const DWORD result = ::MsgWaitForMultipleObjects(count, objects, FALSE, left, QS_SENDMESSAGE);
+        // MWMO_INPUTAVAILABLE: a sent message that was already waiting when the wait
+        // began (GetQueueStatus, for one, marks it seen) must end the wait too.
+        const DWORD result = ::MsgWaitForMultipleObjectsEx(count, objects, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
         if (result == WAIT_OBJECT_0) {
             signalled = true;
             break;

@@ -194,6 +194,48 @@ TEST_F(WorkerTest, NoHandOverFromTheWorkersSentReply) {
     EXPECT_FALSE(worker_->IsNested());
 }
 
+// True once a message sent from another thread waits in this thread's queue, asked
+// for at most five seconds. Asking marks the message seen, as any look at the queue
+// status does.
+bool SentMessageWaits() {
+    const ULONGLONG end = ::GetTickCount64() + 5000;
+    for (;;) {
+        if (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) return true;
+        if (::GetTickCount64() >= end) return false;
+        ::Sleep(1);
+    }
+}
+
+TEST_F(WorkerTest, AHandOverHearsOfAnArrivalThatCameBeforeItsWait) {
+    const DeviceIdentity chosen = StartWithMassStorage();
+    RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, 0, chosen, PHASE_WAIT_ARRIVAL);
+
+    // Windows' notice is already waiting, and seen, when the next hand-over begins to
+    // wait for the connect that waits for it.
+    recorder_.onDeviceChange = [&] { worker_->OsDetectEvent.Set(); };
+    std::thread windows([&] {
+        DWORD_PTR answer = 0;
+        ::SendMessageTimeoutW(recorder_.Handle(), WM_DEVICECHANGE, 0x8000, 0, SMTO_NORMAL, 20000, &answer);
+    });
+    EXPECT_TRUE(SentMessageWaits());
+    std::atomic<bool> rescued{false};
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        const ULONGLONG end = ::GetTickCount64() + 5000;
+        while (!done.load() && ::GetTickCount64() < end) ::Sleep(5);
+        if (done.load()) return;
+        rescued = true;  // the hand-over did not hear the notice; let the test end
+        worker_->OsDetectEvent.Set();
+    });
+    const bool handedOver = worker_->HandOver(CMD_SEARCH, PHASE_SEARCHING);
+    done = true;
+    watchdog.join();
+    windows.join();
+    EXPECT_TRUE(handedOver);
+    EXPECT_FALSE(rescued.load());
+    EXPECT_TRUE(Rows()[0].device.connected);
+}
+
 TEST_F(WorkerTest, NoHandOverFromAMessageSentDuringAHandOversWait) {
     const DeviceIdentity chosen = StartWithMassStorage();
     RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, 0, chosen, PHASE_WAIT_ARRIVAL);
