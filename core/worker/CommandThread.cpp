@@ -188,10 +188,12 @@ void CCommandThread::SweepUnitsBeforeSearch() {
 
 void CCommandThread::SendReply(HWND notify, WPARAM wParam, LPARAM lParam) {
     if (!notify) return;
+    replyDone_.Reset();
     replyThread_.store(::GetWindowThreadProcessId(notify, nullptr));
     replying_.store(true);
     ::SendMessageW(notify, WM_THREAD_UPDATE, wParam, lParam);
     replying_.store(false);
+    replyDone_.Set();
 }
 
 bool CCommandThread::PropertyUnit(int row, ServerRecord& unit) {

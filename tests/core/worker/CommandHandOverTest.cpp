@@ -167,7 +167,7 @@ TEST_F(WorkerTest, NoHandOverFromTheWorkersSentReply) {
     // returns, so a command handed over there could never run while a progress dialog
     // waited for it.
     struct {
-        bool inReply = false, nested = false, handedOver = true, tried = true, afterReplyMessage = true;
+        bool inReply = false, nested = false, handedOver = true, tried = true, stopped = true, afterReplyMessage = true;
         int pending = -1;
     } seen;
     armed = true;
@@ -178,6 +178,8 @@ TEST_F(WorkerTest, NoHandOverFromTheWorkersSentReply) {
         seen.nested = worker_->IsNested();
         seen.handedOver = worker_->HandOver(CMD_SEARCH, PHASE_SEARCHING);
         seen.tried = worker_->TryHandOver(CMD_SEARCH, PHASE_SEARCHING);
+        // Nor can the worker end while it waits for this handler.
+        seen.stopped = worker_->StopAfterHandedOver(10000);
         seen.pending = worker_->PendingCommand.load();
         // Answered early, the reply holds the worker no more.
         ::ReplyMessage(0);
@@ -188,6 +190,8 @@ TEST_F(WorkerTest, NoHandOverFromTheWorkersSentReply) {
     EXPECT_TRUE(seen.nested);
     EXPECT_FALSE(seen.handedOver);
     EXPECT_FALSE(seen.tried);
+    EXPECT_FALSE(seen.stopped);
+    EXPECT_EQ(worker_->StopRequest.load(), 0);
     EXPECT_EQ(seen.pending, 0);
     EXPECT_FALSE(seen.afterReplyMessage);
     EXPECT_FALSE(worker_->InWorkerReply());
@@ -204,6 +208,41 @@ bool SentMessageWaits() {
         if (::GetTickCount64() >= end) return false;
         ::Sleep(1);
     }
+}
+
+TEST_F(WorkerTest, AStopInsideAnotherSentMessageLetsTheWorkersReplyThrough) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 1)};
+    StartWith(world, 1);
+    Connect(0);
+
+    // Windows ends the session: its message's handler hands over disconnect-all and
+    // stops the worker. The worker is quick and its sent reply waits behind that
+    // handler, so the worker seems to be in its reply; the stop must still end it.
+    bool handedOver = false;
+    bool replyQueued = false;
+    bool stopped = false;
+    bool handled = false;
+    recorder_.onDeviceChange = [&] {
+        handedOver = worker_->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT);
+        replyQueued = SentMessageWaits();
+        stopped = worker_->StopAfterHandedOver(10000);
+        handled = true;
+    };
+    recorder_.Clear();
+    std::thread windows([&] {
+        DWORD_PTR answer = 0;
+        ::SendMessageTimeoutW(recorder_.Handle(), WM_DEVICECHANGE, 0, 0, SMTO_NORMAL, 20000, &answer);
+    });
+    const bool returned = PumpUntil([&] { return handled; }, 15000);
+    windows.join();
+    ASSERT_TRUE(returned);
+    EXPECT_TRUE(handedOver);
+    EXPECT_TRUE(replyQueued);
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(Rows()[0].device.connected);
+    ASSERT_EQ(recorder_.Count(WM_THREAD_UPDATE), 1u);
+    EXPECT_TRUE(recorder_.Messages().back().sent);
 }
 
 TEST_F(WorkerTest, AHandOverHearsOfAnArrivalThatCameBeforeItsWait) {
