@@ -196,8 +196,13 @@ TEST_F(DeviceNoticeTest, AnUnloadedLibraryStaysUntilItsNoticeIsSent) {
     EXPECT_NE(::GetModuleHandleW(L"KovrelCopy.dll"), nullptr) << "unloaded under the notice's thread";
     ASSERT_TRUE(window_.WaitFor(1));
     EXPECT_THAT(Events(window_.notices()), ElementsAre(DBT_DEVICEARRIVAL));
+    // The notice goes on to this thread's other top-level windows: keep answering.
     const ULONGLONG end = ::GetTickCount64() + 10000;
-    while (::GetModuleHandleW(L"KovrelCopy.dll") && ::GetTickCount64() < end) ::Sleep(10);
+    while (::GetModuleHandleW(L"KovrelCopy.dll") && ::GetTickCount64() < end) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
     EXPECT_EQ(::GetModuleHandleW(L"KovrelCopy.dll"), nullptr) << "kept loaded after the notice";
 }
 
