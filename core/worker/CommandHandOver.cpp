@@ -5,6 +5,9 @@
 
 namespace {
 
+// How long a stop inside a sent message waits for the worker to be out of its reply.
+constexpr DWORD kReplyPassMs = 500;
+
 // How many waits that handle sent messages the calling thread is inside: a handler run
 // by one of them is nested, and the wait's owner cannot go on until it returns.
 thread_local int sentMessageWaits = 0;
@@ -25,7 +28,9 @@ bool WaitHandlingSentMessages(HANDLE object, HANDLE end, DWORD ms) {
             const ULONGLONG spent = ::GetTickCount64() - start;
             left = spent >= ms ? 0 : static_cast<DWORD>(ms - spent);
         }
-        const DWORD result = ::MsgWaitForMultipleObjects(count, objects, FALSE, left, QS_SENDMESSAGE);
+        // MWMO_INPUTAVAILABLE: a sent message that was already waiting when the wait
+        // began (GetQueueStatus, for one, marks it seen) must end the wait too.
+        const DWORD result = ::MsgWaitForMultipleObjectsEx(count, objects, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
         if (result == WAIT_OBJECT_0) {
             signalled = true;
             break;
@@ -89,7 +94,12 @@ bool CCommandThread::InWorkerReply() const {
 }
 
 bool CCommandThread::StopAfterHandedOver(DWORD ms) {
-    if (InWorkerReply()) return false;
+    // InWorkerReply holds in the reply itself, where waiting for the end could never
+    // succeed, but also in another sent message (Windows' end of session) handled
+    // while the reply waits behind it or has just been answered. A short wait that lets
+    // sent messages through ends in the second case, when the worker is out of its
+    // reply.
+    if (InWorkerReply() && !WaitHandlingSentMessages(replyDone_.Handle(), nullptr, kReplyPassMs)) return false;
     RequestStop();
     return WaitForEnd(ms);
 }

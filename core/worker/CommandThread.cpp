@@ -147,8 +147,11 @@ void CCommandThread::Dispatch(HWND notify) {
         FinishCommand(false);
         const int count = rc & 0x7FFFFFFF;
         const bool statusChanged = (static_cast<uint32_t>(rc) & 0x80000000u) != 0;
-        Post(notify, WM_THREAD_UPDATE, (count != LastCheckCount || statusChanged) ? 1 : 2, 0);
+        const WPARAM changed = (count != LastCheckCount || statusChanged) ? 1 : 2;
+        // Stored before the reply is posted, so that whoever has the reply also sees
+        // the count it answers.
         LastCheckCount = count;
+        Post(notify, WM_THREAD_UPDATE, changed, 0);
         break;
     }
     default:
@@ -185,10 +188,12 @@ void CCommandThread::SweepUnitsBeforeSearch() {
 
 void CCommandThread::SendReply(HWND notify, WPARAM wParam, LPARAM lParam) {
     if (!notify) return;
+    replyDone_.Reset();
     replyThread_.store(::GetWindowThreadProcessId(notify, nullptr));
     replying_.store(true);
     ::SendMessageW(notify, WM_THREAD_UPDATE, wParam, lParam);
     replying_.store(false);
+    replyDone_.Set();
 }
 
 bool CCommandThread::PropertyUnit(int row, ServerRecord& unit) {

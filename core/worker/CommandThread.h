@@ -116,20 +116,24 @@ public:
     // and OsDetectEvent, so that no wait for Windows holds the worker, resumes a thread
     // never resumed, and waits for the thread's end, handling sent messages. The worker
     // first runs whatever was handed over and not yet run, its sent reply included.
-    // True when the thread has ended; false when `ms` passed first, or at once inside
-    // the worker's sent reply, where the worker waits for this thread and so could
-    // never end.
+    // True when the thread has ended; false when `ms` passed first, or inside the
+    // worker's sent reply, where the worker waits for this thread and so could never
+    // end: that is told after a short wait that lets the worker's reply through, since
+    // InWorkerReply also holds in another sent message handled while the reply is on
+    // its way. Call it holding neither DataLock nor the list's lock: the worker may
+    // need them to finish its cycle or the command it runs.
     bool StopAfterHandedOver(DWORD ms = INFINITE);
 
     // The wait for the thread's end alone, after StopRequest and OsDetectEvent: handles
     // sent messages meanwhile, since the worker may be inside SendMessage (the reply to
     // CMD_DISCONNECT_ALL) until this thread answers it. False when `ms` passed first.
+    // The same locks as StopAfterHandedOver must be free.
     bool WaitForEnd(DWORD ms = INFINITE);
 
     // The property dialog's unit, followed by identity: the worker reads the Wi-Fi state
     // of this unit wherever rows have moved since `row` showed it, and changes nothing
     // while the unit is not listed. Sets PropertyRow to `row` (not -1). A PropertyRow
-    // written directly, without a unit, is read as a row, as before.
+    // written directly, without a unit, names whatever that row shows in each cycle.
     void SetPropertyUnit(int row, const ServerRecord& unit);
     // PropertyRow = -1 and no unit: the dialog has closed.
     void ClearPropertyUnit();
@@ -237,6 +241,8 @@ private:
     // The worker is inside SendMessage to the thread replyThread_.
     std::atomic<bool> replying_{false};
     std::atomic<DWORD> replyThread_{0};
+    // Signalled except while the worker is inside its sent reply (manual reset).
+    framework::Event replyDone_{true, true};
 
     std::mutex propertyLock_;
     ServerRecord propertyUnit_{};

@@ -429,12 +429,7 @@ TEST_F(WorkerTest, AnExitDuringTheMassStorageWaitEndsTheWorker) {
 }
 
 TEST_F(WorkerTest, AnExitBetweenTwoMassStorageWaitsEndsTheWorker) {
-    WorldSetup world;
-    world.units = {MakeUnit(1, 2)};
-    for (InterfaceSetup& f : world.units[0].interfaces) f.interfaceClass = 8;
-    StartWith(world, 2);
-    ConnectMassStorage(0);
-    ConnectMassStorage(1);
+    StartWithTwoConnectedDrives();
 
     // Before the switch both are disconnected, each waiting for Windows. The exit comes
     // during the first wait; its event ends that wait and the reset before the second

@@ -119,6 +119,16 @@ protected:
         return Rows()[0].Identity();
     }
 
+    // One unit with two mass-storage devices, both connected.
+    void StartWithTwoConnectedDrives() {
+        WorldSetup world;
+        world.units = {MakeUnit(1, 2)};
+        for (InterfaceSetup& f : world.units[0].interfaces) f.interfaceClass = 8;
+        StartWith(world, 2);
+        ConnectMassStorage(0);
+        ConnectMassStorage(1);
+    }
+
     // Hands a command over and waits until the worker waits for Windows in `phase`.
     void RunUntilPhase(int command, int phase, int row, const DeviceIdentity& chosen, int waitPhase) {
         ASSERT_TRUE(worker_->HandOver(command, phase, row, &chosen));

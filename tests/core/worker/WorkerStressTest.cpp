@@ -1,6 +1,6 @@
 // Hundreds of random commands and world changes against a running worker, then a
 // clean stop: no deadlock, no command lost, no handle left behind, and a model that
-// agrees with the library.
+// agrees with the library. And stops that meet hand-overs at every moment.
 //
 // The test thread plays the user interface: it hands commands over back to back (so a
 // hand-over often waits for the command before it), tries hand-overs that must not
@@ -11,6 +11,7 @@
 // the list's lock all the time, as a repaint may at any moment.
 #include "core/worker/CommandThread.h"
 
+#include "base/DebugOut.h"
 #include "core/adapters/AdapterList.h"
 #include "core/settings/AppSettings.h"
 #include "core/wifi/WlanClient.h"
@@ -91,6 +92,18 @@ void ContendOnce(Mutex& lock) {
     waiter.join();
 }
 
+// A running worker with ticks of one millisecond, reporting to `notify`; null when the
+// thread could not be started.
+std::unique_ptr<CCommandThread> StartWorker(HWND notify) {
+    CCommandThread::Options options;
+    options.tickMs = 1;
+    auto worker = std::make_unique<CCommandThread>(options);
+    if (!worker->CreateSuspended()) return nullptr;
+    worker->NotifyWnd = notify;
+    if (!worker->Resume()) return nullptr;
+    return worker;
+}
+
 // Every row as a repaint reads it: mapped under the list's lock, fields read, nothing
 // kept. Returns false when the rows do not add up.
 bool ReadEveryRow() {
@@ -134,12 +147,8 @@ void StressRound(int round, int commands) {
     const WorldSetup full = setup;
     world.Write(setup);
 
-    CCommandThread::Options options;
-    options.tickMs = 1;
-    auto worker = std::make_unique<CCommandThread>(options);
-    ASSERT_TRUE(worker->CreateSuspended());
-    worker->NotifyWnd = recorder.Handle();
-    ASSERT_TRUE(worker->Resume());
+    auto worker = StartWorker(recorder.Handle());
+    ASSERT_TRUE(worker);
     // A round that fails half-way must not free an object its thread still uses.
     struct KeepWhileRunning {
         std::unique_ptr<CCommandThread>& worker;
@@ -307,6 +316,48 @@ void StressRound(int round, int commands) {
     }
 
     CWlanClient::GetInstance().Close();
+    SetWlanApi(nullptr);
+    SetNetworkApi(nullptr);
+}
+
+// Stops that meet a hand-over at every moment: a second user-interface thread hands
+// checks over back to back while the first stops the worker after a random while. A
+// hand-over that reports success must have run (one "Search Start1" each, which only a
+// check writes), and the worker must end with nothing pending and the lock free.
+TEST(WorkerStress, StopsRacingHandOversLoseNoCommand) {
+    constexpr int kRounds = 150;
+    FakeNetworkApi pc;
+    FakeWlanApi wlan;
+    SetNetworkApi(&pc);
+    SetWlanApi(&wlan);
+    StandInWorld world(L"stoprace");
+    NotifyRecorder recorder;
+    std::atomic<int> checksRun{0};
+    base::SetDebugSink([&](std::wstring_view line) {
+        if (line == L"Search Start1\n") ++checksRun;
+    });
+    std::mt19937 random(20261213u);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        checksRun = 0;
+        auto worker = StartWorker(recorder.Handle());
+        ASSERT_TRUE(worker);
+        std::atomic<int> handedOver{0};
+        std::thread other([&] {
+            while (worker->HandOver(CMD_CHECK, PHASE_SEARCHING)) ++handedOver;
+        });
+        PumpFor(random() % 8);
+        const bool ended = worker->StopAfterHandedOver(10000);
+        other.join();
+        if (!ended) worker.release();  // never free an object a running thread uses
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(checksRun.load(), handedOver.load());
+        EXPECT_EQ(worker->PendingCommand.load(), 0);
+        EXPECT_TRUE(worker->CommandLock.Lock(0));
+        PumpFor(0);
+        recorder.Clear();
+    }
+    base::SetDebugSink(nullptr);
     SetWlanApi(nullptr);
     SetNetworkApi(nullptr);
 }

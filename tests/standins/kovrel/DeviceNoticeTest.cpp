@@ -175,6 +175,37 @@ TEST_F(DeviceNoticeTest, ScenarioDelaysTheNoticeOrTurnsItOff) {
     EXPECT_THAT(Events(window_.notices()), ElementsAre(DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE));
 }
 
+// A program may unload the library while a notice is on its way: the notice's thread
+// keeps the library loaded until it has sent the notice, and then lets it go. A copy of
+// the library under another name is a module of its own, which FreeLibrary can unload.
+TEST_F(DeviceNoticeTest, AnUnloadedLibraryStaysUntilItsNoticeIsSent) {
+    Load(DriveAndMouse());
+    wchar_t original[MAX_PATH];
+    ASSERT_NE(::GetModuleFileNameW(::GetModuleHandleW(L"Kovrel.dll"), original, MAX_PATH), 0u);
+    const std::wstring copyPath = folder_ + L"\\KovrelCopy.dll";
+    ASSERT_TRUE(::CopyFileW(original, copyPath.c_str(), TRUE));
+    HMODULE copy = ::LoadLibraryW(copyPath.c_str());
+    ASSERT_NE(copy, nullptr);
+    auto connect = reinterpret_cast<decltype(&Kovrel_ConnectDevice)>(
+        reinterpret_cast<void*>(::GetProcAddress(copy, MAKEINTRESOURCEA(8))));
+    ASSERT_NE(connect, nullptr);
+
+    // The notice cannot be sent before this thread handles messages again.
+    ASSERT_TRUE(connect(kUnit, &unit_, &devices_[kDrive], 0));
+    ASSERT_TRUE(::FreeLibrary(copy));
+    EXPECT_NE(::GetModuleHandleW(L"KovrelCopy.dll"), nullptr) << "unloaded under the notice's thread";
+    ASSERT_TRUE(window_.WaitFor(1));
+    EXPECT_THAT(Events(window_.notices()), ElementsAre(DBT_DEVICEARRIVAL));
+    // The notice goes on to this thread's other top-level windows: keep answering.
+    const ULONGLONG end = ::GetTickCount64() + 10000;
+    while (::GetModuleHandleW(L"KovrelCopy.dll") && ::GetTickCount64() < end) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    EXPECT_EQ(::GetModuleHandleW(L"KovrelCopy.dll"), nullptr) << "kept loaded after the notice";
+}
+
 // The real library imports no USER32, so it loads into any process; the notice takes
 // USER32 from the process when it is there.
 TEST(KovrelImports, OnlyKernelAndCRuntime) {
