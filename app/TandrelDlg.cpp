@@ -180,6 +180,9 @@ bool CTandrelDlg::OnCommand(UINT id, UINT code, HWND control) {
     case ID_SHOW_HELP:
         OnHelp();
         return true;
+    case ID_SETTINGS:
+        OnSettings();
+        return true;
     case IDC_MAIN_ADAPTER_COMBO:
         if (code != CBN_SELCHANGE) return false;
         OnAdapterSelChange();
@@ -225,6 +228,9 @@ bool CTandrelDlg::OnSysCommand(UINT command) {
         about.Run(hwnd_);
         return true;
     }
+    case IDM_SETTING:
+        RunSettingSheet();
+        return true;
     case IDM_EXIT:
         ExitApplication();
         return true;
@@ -400,7 +406,39 @@ void CTandrelDlg::OnSearchAgain() {
 
 void CTandrelDlg::OnHelp() { OpenHelp(hwnd_); }
 
+void CTandrelDlg::OnSettings() {
+    if (!IsIdle()) return;
+    RunSettingSheet();
+}
+
+void CTandrelDlg::RunSettingSheet() {
+    // The dialog is disabled while its sheet runs, but a command may still be sent to it.
+    if (SettingSheet) {
+        if (HWND sheet = SettingSheet->Handle()) ::SetForegroundWindow(sheet);
+        return;
+    }
+    // No modal loop while the worker waits for this thread.
+    if (Worker && Worker->IsNested()) return;
+    CSettingDialog sheet(framework::LoadResourceString(IDS_SETTING_CAPTION));
+    sheet.SetWorker(Worker.get());
+    SettingSheet = &sheet;
+    const INT_PTR result = sheet.Run(hwnd_);
+    SettingSheet = nullptr;
+    // A new easy-connection choice changes no adapter the worker reports on, so no
+    // update would bring the apply button in line with it.
+    if (result > 0) {
+        EnableToolButton(ID_EASYCONNECT_APPLY, AppSettings::GetInstance().easyConnectInForce == 0 &&
+                                                   CopyEasyConnectPending(CAdapterList::GetInstance()));
+    }
+}
+
+void CTandrelDlg::CloseSettingSheet() {
+    if (SettingSheet) SettingSheet->Close();
+}
+
 void CTandrelDlg::ExitApplication() {
+    // The sheet's page must not reach the worker once it is stopped below.
+    CloseSettingSheet();
     if (IsVisible()) {
         BringToForeground();
     } else {

@@ -16,6 +16,7 @@
 #include "app/BitmapStatic.h"
 #include "app/CustomListCtrl.h"
 #include "app/MyToolBar.h"
+#include "app/SettingDialog.h"
 #include "base/Handle.h"
 #include "core/worker/CommandThread.h"
 #include "framework/ComboBox.h"
@@ -65,6 +66,17 @@ protected:
     void OnSearchAgain();
     void OnHelp();
 
+    // Toolbar 303: the settings sheet, only while the worker is idle.
+    void OnSettings();
+    // The settings sheet (system-menu item 32 without the idle test): one at a time,
+    // modal, with this dialog as owner.
+    void RunSettingSheet();
+    // Closes the settings sheet when one is open, as its Cancel would; nothing is taken
+    // from it. The sheet's easy-connection page lets go of the worker at once, so the
+    // worker may be stopped right after this, while the sheet's loop still runs below
+    // the caller. For the exit and Windows' end of session.
+    void CloseSettingSheet();
+
     // Shows the wireless adapter at `comboIndex` in the Wi-Fi panel: description,
     // current network, signal level. Nothing when there is no such adapter.
     void ShowAdapter(int comboIndex);
@@ -99,4 +111,6 @@ protected:
     int WlanPanelState = 0;
     // An adapter has been shown in the panel since the last easy-connection switch.
     bool AdapterShown = false;
+    // The settings sheet while it runs; null otherwise.
+    CSettingDialog* SettingSheet = nullptr;
 };

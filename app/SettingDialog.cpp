@@ -1,0 +1,19 @@
+#include "app/SettingDialog.h"
+
+#include <utility>
+
+CSettingDialog::CSettingDialog(std::wstring caption) : PropertySheet(std::move(caption)) {
+    AddPage(ConnectPage);
+    AddPage(BroadcastPage);
+    AddPage(SettingPage);
+}
+
+INT_PTR CSettingDialog::Run(HWND owner) {
+    SettingPage.SetShellOwner(owner);
+    return DoModal(owner);
+}
+
+void CSettingDialog::Close() {
+    ConnectPage.ForgetWorker();
+    PressButton(PSBTN_CANCEL);
+}
