@@ -29,11 +29,6 @@ constexpr int kSignalImagesGrow = 1;
 
 CPropPageConnect::CPropPageConnect() : PropertyPage(IDD_PROPPAGE_CONNECT) {}
 
-void CPropPageConnect::ForgetWorker() {
-    if (hwnd_) KillTimer(kScanTimer);
-    Worker = nullptr;
-}
-
 void CPropPageConnect::DoDataExchange() {
     AdapterBox.Attach(Item(IDC_EC_ADAPTER_COMBO));
     NetworkBox.Attach(Item(IDC_EC_NETWORK_COMBO));

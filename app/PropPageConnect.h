@@ -33,11 +33,9 @@ public:
 
     CPropPageConnect();
 
-    // The worker that scans for the page; without one the page stays empty.
+    // The worker that scans for the page; without one the page stays empty. It must
+    // not be stopped while the page exists.
     void SetWorker(CCommandThread* worker) { Worker = worker; }
-    // From now on the page leaves the worker alone (its scan wait ends), so that the
-    // worker may be stopped while the page still exists.
-    void ForgetWorker();
 
 protected:
     // Binds the network box (1016), the two signal pictures (1061, 1062) and the box 1008.

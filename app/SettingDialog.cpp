@@ -12,8 +12,3 @@ INT_PTR CSettingDialog::Run(HWND owner) {
     SettingPage.SetShellOwner(owner);
     return DoModal(owner);
 }
-
-void CSettingDialog::Close() {
-    ConnectPage.ForgetWorker();
-    PressButton(PSBTN_CANCEL);
-}

@@ -4,8 +4,8 @@
 // into AppSettings and the adapter list in memory; the main dialog saves them later.
 // Cancel writes nothing. Only the Startup shortcut is changed on disk at once.
 //
-// The main dialog owns the sheet while it runs: it is disabled meanwhile, and it can
-// close the sheet (Close) before it ends the program or stops the worker.
+// The main dialog owns the sheet while it runs and is disabled meanwhile; an exit
+// cancels the sheet and waits until it has gone before it stops the worker.
 #pragma once
 
 #include "app/PropPageBroadcast.h"
@@ -25,12 +25,8 @@ public:
     void SetWorker(CCommandThread* worker) { ConnectPage.SetWorker(worker); }
     // Runs the sheet modally with `owner` (the main dialog) disabled meanwhile; the
     // shell asks on the owner's behalf for the Startup folders. Positive after OK, 0
-    // after Cancel or Close, -1 when the sheet could not be created.
+    // after Cancel, -1 when the sheet could not be created.
     INT_PTR Run(HWND owner);
-    // Ends a running sheet as Cancel does, when its loop next reads its messages. The
-    // easy-connection page lets go of the worker at once, so the caller may stop the
-    // worker right after this, before the sheet's window has gone.
-    void Close();
 
 protected:
     CPropPageConnect ConnectPage;

@@ -59,8 +59,4 @@ INT_PTR PropertySheet::DoModal(HWND owner, HINSTANCE module) {
     return result;
 }
 
-bool PropertySheet::PressButton(int button) const {
-    return hwnd_ && ::PostMessageW(hwnd_, PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
-}
-
 }  // namespace framework

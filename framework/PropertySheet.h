@@ -60,10 +60,6 @@ public:
     // The sheet's window while DoModal runs (known once its first page exists); null
     // before and after.
     HWND Handle() const { return hwnd_; }
-    // Presses a button of the running sheet (PSBTN_OK, PSBTN_CANCEL, ...) as the user
-    // would; the sheet acts on it when its loop next reads its messages. False when the
-    // sheet does not run.
-    bool PressButton(int button) const;
 
 private:
     friend class PropertyPage;

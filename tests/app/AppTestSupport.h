@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -50,6 +51,7 @@ inline void PutModel(std::initializer_list<UnitModel> units, std::initializer_li
     list.adapters.clear();
     CLanAdapter wired;
     wired.name = L"Ethernet";
+    wired.description = L"Ethernet card";
     for (const UnitModel& unit : units) {
         CDeviceServer server(unit.record);
         for (const CUsbDevice& device : unit.devices) server.devices.push_back(device);
@@ -191,4 +193,44 @@ bool PumpUntil(Done done, DWORD ms = 20000) {
         }
     }
     return true;
+}
+
+// Calls `tick` every 10 ms from inside any message loop of this thread, a modal
+// window's included, for as long as it lives. One at a time.
+class ThreadTicker {
+public:
+    explicit ThreadTicker(std::function<void()> tick) {
+        Current() = std::move(tick);
+        id_ = ::SetTimer(nullptr, 0, 10, Proc);
+    }
+    ~ThreadTicker() {
+        ::KillTimer(nullptr, id_);
+        Current() = nullptr;
+    }
+    ThreadTicker(const ThreadTicker&) = delete;
+    ThreadTicker& operator=(const ThreadTicker&) = delete;
+
+private:
+    static std::function<void()>& Current() {
+        static std::function<void()> tick;
+        return tick;
+    }
+    static void CALLBACK Proc(HWND, UINT, UINT_PTR, DWORD) {
+        if (Current()) Current()();
+    }
+    UINT_PTR id_ = 0;
+};
+
+// The text of the first child of `dialog` in the class "Static" whose id is `id`
+// (0xFFFF for a template's control without an id).
+inline std::wstring ChildStaticText(HWND dialog, WORD id) {
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[16] = {};
+        ::GetClassNameW(child, className, 16);
+        if (::lstrcmpiW(className, L"Static") != 0 || static_cast<WORD>(::GetDlgCtrlID(child)) != id) continue;
+        wchar_t text[256] = {};
+        ::GetWindowTextW(child, text, 256);
+        return text;
+    }
+    return L"(none)";
 }

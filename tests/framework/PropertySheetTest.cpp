@@ -93,11 +93,13 @@ TEST(PropertySheetTest, SheetHasOkAndCancelOnly) {
     EXPECT_FALSE(help);
 }
 
-// The window is known from the first page on, so that the sheet's owner can close it
-// from outside (a Quit while it is open); it is forgotten when the sheet has ended.
-TEST(PropertySheetTest, RunningSheetCanBeClosedThroughItsHandle) {
+// The window is known from the first page on, so that the sheet's owner can reach it
+// (bring it to the front instead of opening a second one); it is forgotten when the
+// sheet has ended.
+TEST(PropertySheetTest, RunningSheetIsKnownByItsWindowAndDisablesItsOwner) {
     Sheet sheet;
-    HWND owner = ::CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND owner =
+        ::CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(owner, nullptr);
     HWND seen = nullptr;
     bool ownerEnabled = true;
@@ -105,9 +107,9 @@ TEST(PropertySheetTest, RunningSheetCanBeClosedThroughItsHandle) {
         seen = sheet.sheet.Handle();
         ownerEnabled = ::IsWindowEnabled(owner) != FALSE;
         EXPECT_EQ(seen, page.Sheet());
-        EXPECT_TRUE(sheet.sheet.PressButton(PSBTN_CANCEL));
+        ::PostMessageW(seen, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     };
-    EXPECT_FALSE(sheet.sheet.PressButton(PSBTN_CANCEL)) << "no sheet runs yet";
+    EXPECT_EQ(sheet.sheet.Handle(), nullptr) << "no sheet runs yet";
     EXPECT_EQ(sheet.Run(owner), 0);
     EXPECT_NE(seen, nullptr);
     EXPECT_FALSE(::IsWindow(seen));

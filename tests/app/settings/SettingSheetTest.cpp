@@ -30,7 +30,6 @@ constexpr int kApplyButton = 0x3021;
 // leaves it busy until the test says otherwise.
 class TestableDlg : public CTandrelDlg {
 public:
-    using CTandrelDlg::CloseSettingSheet;
     using CTandrelDlg::SettingSheet;
     using CTandrelDlg::ToolBar;
     using CTandrelDlg::Worker;
@@ -158,7 +157,7 @@ TEST_F(SettingSheetTest, Toolbar303WaitsForAnIdleWorkerAndTheSystemMenuDoesNot) 
             EXPECT_FALSE(ButtonShown(sheet, IDHELP));
             // A second request while the sheet runs opens no second one.
             SystemMenu32();
-            dialog.CloseSettingSheet();
+            ::PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
         });
         SystemMenu32();
         EXPECT_TRUE(watch.ran);

@@ -33,7 +33,7 @@ inline void CALLBACK RunScript(HWND, UINT, UINT_PTR timer, DWORD) {
     ::KillTimer(nullptr, timer);
     SheetScript script = std::exchange(PendingScript(), nullptr);
     const int button = script ? script() : PSBTN_CANCEL;
-    RunningSheet()->PressButton(button);
+    ::PostMessageW(RunningSheet()->Handle(), PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
 }
 
 }  // namespace sheet_test
