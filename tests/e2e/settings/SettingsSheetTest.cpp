@@ -85,6 +85,14 @@ std::vector<std::wstring> ListTexts(HWND list) {
     return texts;
 }
 
+// The progress window's phase text: its one static that is no animation.
+std::wstring ProgressText(HWND progress) {
+    for (HWND child = ::GetWindow(progress, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (e2e::ClassName(child) == L"Static") return e2e::WindowText(child);
+    }
+    return {};
+}
+
 std::wstring StartupShortcut() {
     wchar_t folder[MAX_PATH] = {};
     if (!::SHGetSpecialFolderPathW(nullptr, folder, CSIDL_STARTUP, FALSE)) return {};
@@ -269,6 +277,8 @@ TEST_F(SettingsSheetTest, PlainWineShowsNoWirelessNetwork) {
     Close(sheet, IDCANCEL);
 }
 
+// The page lists the made-up adapter's networks with their pictures; OK stores the
+// choice, which the toolbar's apply and cancel buttons then switch to and back.
 TEST_F(SettingsSheetTest, MadeUpWifiAdapterGetsItsEasyConnection) {
     e2e::ChildProcess* tandrel = nullptr;
     HWND main = nullptr;
@@ -297,6 +307,31 @@ TEST_F(SettingsSheetTest, MadeUpWifiAdapterGetsItsEasyConnection) {
     Close(sheet, IDOK);
     EXPECT_TRUE(e2e::WaitUntil([&] { return ToolbarButtonEnabled(main, ID_EASYCONNECT_APPLY); }))
         << "the choice is pending";
+    EXPECT_FALSE(ToolbarButtonEnabled(main, ID_EASYCONNECT_CANCEL));
+
+    // Applying switches the made-up adapter to the chosen network, with the progress
+    // window saying so meanwhile; cancelling switches it back.
+    struct Switch {
+        const char* what;
+        int button;
+        const wchar_t* progress;
+        const wchar_t* destination;
+        bool cancelAfter;
+    } switches[] = {
+        {"apply", ID_EASYCONNECT_APPLY, L"Running easy-connection setting", L"Office-5G", true},
+        {"cancel", ID_EASYCONNECT_CANCEL, L"Canceling easy-connection setting", L"home", false},
+    };
+    HWND toolbar = ::GetDlgItem(main, e2e::tandrel::kToolbarId);
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(e2e::ClickToolbarButton(toolbar, s.button));
+        const auto progress = e2e::WaitForDialog(tandrel->id(), IDC_CONNECT_ANIMATION, {main});
+        ASSERT_TRUE(progress) << "no progress window";
+        EXPECT_EQ(ProgressText(progress->window), s.progress);
+        EXPECT_TRUE(e2e::WaitUntil([&] { return !::IsWindow(progress->window); })) << "the switch did not end";
+        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ControlText(main, IDC_MAIN_DESTINATION) == s.destination; }));
+        EXPECT_TRUE(e2e::WaitUntil([&] { return ToolbarButtonEnabled(main, ID_EASYCONNECT_CANCEL) == s.cancelAfter; }));
+    }
 
     QuitAndWait(*tandrel);
     EXPECT_EQ(ReadString(L"Connect", L"friendlyName0"), L"Wi-Fi");

@@ -2,6 +2,7 @@
 
 #include "app/res/resource.h"
 #include "tests/e2e/support/RemoteMemory.h"
+#include "tests/e2e/support/RemoteToolbar.h"
 #include "tests/e2e/support/TandrelDriver.h"
 #include "tests/e2e/support/WindowQueries.h"
 
@@ -13,14 +14,6 @@ namespace e2e::tandrel {
 namespace {
 
 constexpr size_t kTextChars = 260;
-
-std::optional<RECT> ButtonRect(HWND toolbar, int command) {
-    RemoteMemory remote(toolbar, sizeof(RECT));
-    RECT rect{};
-    const std::optional<LRESULT> ok = SendBounded(toolbar, TB_GETRECT, static_cast<WPARAM>(command), remote.At());
-    if (!remote.valid() || !ok || !*ok || !remote.Read(&rect, sizeof(rect))) return std::nullopt;
-    return rect;
-}
 
 }  // namespace
 
@@ -35,12 +28,7 @@ HWND FindSettingsSheet(HWND main) {
 }
 
 HWND OpenSettingsFromToolbar(HWND main, DWORD timeoutMs) {
-    HWND toolbar = ::GetDlgItem(main, kToolbarId);
-    const std::optional<RECT> button = toolbar ? ButtonRect(toolbar, ID_SETTINGS) : std::nullopt;
-    if (!button) return nullptr;
-    const LPARAM centre = MAKELPARAM((button->left + button->right) / 2, (button->top + button->bottom) / 2);
-    ::PostMessageW(toolbar, WM_LBUTTONDOWN, MK_LBUTTON, centre);
-    ::PostMessageW(toolbar, WM_LBUTTONUP, 0, centre);
+    if (!ClickToolbarButton(::GetDlgItem(main, kToolbarId), ID_SETTINGS)) return nullptr;
     HWND sheet = nullptr;
     WaitUntil([&] { return (sheet = FindSettingsSheet(main)) != nullptr; }, timeoutMs);
     return sheet;
