@@ -5,6 +5,7 @@
 
 #include "base/Handle.h"
 #include "core/adapters/AdapterList.h"
+#include "standins/madeuppc/MadeUpPc.h"
 #include "tests/core/device/DeviceTestRecords.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,19 @@ inline void PutModel(std::initializer_list<UnitModel> units, std::initializer_li
         adapter.easyConnectProfile = w.easyConnectProfile;
         list.adapters.push_back(std::move(adapter));
     }
+}
+
+// The PC every dialog of the test program sees: the default made-up PC, installed once,
+// before the first dialog opens the process's Wi-Fi client, and kept until the process
+// ends.
+inline void UseMadeUpPc() {
+    static MadeUpPc pc;
+    static const bool installed = [] {
+        BuildDefaultMadeUpPc(pc);
+        InstallMadeUpPc(pc);
+        return true;
+    }();
+    (void)installed;
 }
 
 inline void ClearModel() {

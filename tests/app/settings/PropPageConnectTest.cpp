@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -108,17 +109,23 @@ protected:
         AppSettings& settings = AppSettings::GetInstance();
         settings.easyConnectInForce = 0;
         settings.easyConnectList.clear();
-        page.SetWorker(&worker);
-        sheet.AddPage(page);
     }
     void TearDown() override {
         SetAdapters({});
         AppSettings::GetInstance().easyConnectList.clear();
     }
 
+    // A new page with the test's worker, alone in a sheet.
+    INT_PTR RunPage(const std::function<int(TestablePage&)>& script) {
+        TestablePage page;
+        page.SetWorker(&worker);
+        framework::PropertySheet sheet(L"Easy connection test");
+        sheet.AddPage(page);
+        return RunSheet(sheet, [&] { return script(page); });
+    }
     // Acts as the worker's cycle: the adapters as the scan found them, then the request
     // cleared; waits until the page has taken them.
-    void ScanFinds(std::vector<CLanAdapter> adapters) {
+    void ScanFinds(const TestablePage& page, std::vector<CLanAdapter> adapters) {
         EXPECT_EQ(worker.ScanRequest.load(), 1) << "the page asks for a scan";
         SetAdapters(std::move(adapters));
         worker.ScanRequest.store(0);
@@ -127,17 +134,15 @@ protected:
     std::vector<S_EASYCONNECT> Pairs() const { return AppSettings::GetInstance().easyConnectList; }
 
     CCommandThread worker;
-    TestablePage page;
-    framework::PropertySheet sheet{L"Easy connection test"};
 };
 
 TEST_F(PropPageConnectTest, WaitsForAFreshScanThenShowsTheFirstWirelessAdapter) {
     SetAdapters({Ethernet(), WiFi(), WiFi2()});
-    EXPECT_EQ(RunSheet(sheet, [&] {
+    EXPECT_EQ(RunPage([&](TestablePage& page) {
                   // Nothing is shown from the list as it was before the scan.
                   EXPECT_FALSE(page.Filled());
                   EXPECT_FALSE(Shown(page.Handle(), IDC_EC_USE));
-                  ScanFinds({Ethernet(), WiFi(), WiFi2()});
+                  ScanFinds(page, {Ethernet(), WiFi(), WiFi2()});
 
                   EXPECT_TRUE(Shown(page.Handle(), IDC_EC_ADAPTER_COMBO));
                   EXPECT_THAT(page.Adapters(), ElementsAre(L"Wi-Fi", L"Wi-Fi 2"));
@@ -178,8 +183,8 @@ TEST_F(PropPageConnectTest, WaitsForAFreshScanThenShowsTheFirstWirelessAdapter) 
 }
 
 TEST_F(PropPageConnectTest, OneAdapterNamesTheGroupBox) {
-    RunSheet(sheet, [&] {
-        ScanFinds({WiFi(), Ethernet()});
+    RunPage([&](TestablePage& page) {
+        ScanFinds(page, {WiFi(), Ethernet()});
         EXPECT_FALSE(Shown(page.Handle(), IDC_EC_ADAPTER_COMBO));
         EXPECT_EQ(page.ItemText(IDC_EC_GROUP), L"Wi-Fi");
         EXPECT_EQ(page.Entries.size(), 1u);
@@ -188,8 +193,8 @@ TEST_F(PropPageConnectTest, OneAdapterNamesTheGroupBox) {
 }
 
 TEST_F(PropPageConnectTest, EachAdapterKeepsItsChoiceUntilOk) {
-    RunSheet(sheet, [&] {
-        ScanFinds({WiFi(), WiFi2()});
+    RunPage([&](TestablePage& page) {
+        ScanFinds(page, {WiFi(), WiFi2()});
         Click(page.Handle(), IDC_EC_USE);
         page.ChooseNetwork(1);
         EXPECT_EQ(page.ItemText(IDC_EC_TARGET), L"Office-5G");
@@ -215,8 +220,8 @@ TEST_F(PropPageConnectTest, EachAdapterKeepsItsChoiceUntilOk) {
 // The stored network is out of reach now: it is shown by name at level 0, and OK keeps
 // it unless the user picks another.
 TEST_F(PropPageConnectTest, StoredNetworkNotInSightIsKept) {
-    RunSheet(sheet, [&] {
-        ScanFinds({WiFi(L"hotel")});
+    RunPage([&](TestablePage& page) {
+        ScanFinds(page, {WiFi(L"hotel")});
         EXPECT_TRUE(page.Ticked());
         EXPECT_EQ(page.ItemText(IDC_EC_TARGET), L"hotel");
         EXPECT_EQ(page.TargetSignal.index, 0);
@@ -248,17 +253,13 @@ TEST_F(PropPageConnectTest, InForceOrWithoutWirelessAdapterThePageOnlySaysSo) {
         settings.easyConnectList = {{L"Wi-Fi", L"cafe"}};
         SetAdapters(c.adapters);
         worker.ScanRequest.store(0);
-        TestablePage fresh;
-        fresh.SetWorker(&worker);
-        framework::PropertySheet one(L"Easy connection test");
-        one.AddPage(fresh);
-        RunSheet(one, [&] {
+        RunPage([&](TestablePage& page) {
             EXPECT_EQ(worker.ScanRequest.load(), c.scanRequest);
             worker.ScanRequest.store(0);
-            EXPECT_TRUE(PumpUntil([&] { return Shown(fresh.Handle(), IDC_EC_MESSAGE); }, 10000));
-            EXPECT_EQ(fresh.ItemText(IDC_EC_MESSAGE), c.text);
-            EXPECT_FALSE(Shown(fresh.Handle(), IDC_EC_USE));
-            EXPECT_FALSE(Shown(fresh.Handle(), IDC_EC_NETWORK_COMBO));
+            EXPECT_TRUE(PumpUntil([&] { return Shown(page.Handle(), IDC_EC_MESSAGE); }, 10000));
+            EXPECT_EQ(page.ItemText(IDC_EC_MESSAGE), c.text);
+            EXPECT_FALSE(Shown(page.Handle(), IDC_EC_USE));
+            EXPECT_FALSE(Shown(page.Handle(), IDC_EC_NETWORK_COMBO));
             return PSBTN_OK;
         });
         EXPECT_THAT(Pairs(), ElementsAre(S_EASYCONNECT{L"Wi-Fi", L"cafe"}));
@@ -283,22 +284,18 @@ TEST_F(PropPageConnectTest, NetworksAndAdaptersThatGoAfterFillingArePassedOver) 
         SCOPED_TRACE(c.what);
         AppSettings::GetInstance().easyConnectList.clear();
         SetAdapters({WiFi(), WiFi2()});
-        TestablePage fresh;
-        fresh.SetWorker(&worker);
-        framework::PropertySheet one(L"Easy connection test");
-        one.AddPage(fresh);
-        RunSheet(one, [&] {
+        RunPage([&](TestablePage& page) {
             EXPECT_EQ(worker.ScanRequest.load(), 1);
             worker.ScanRequest.store(0);
-            EXPECT_TRUE(PumpUntil([&] { return fresh.Filled(); }, 10000));
+            EXPECT_TRUE(PumpUntil([&] { return page.Filled(); }, 10000));
             SetAdapters({Adapter(L"Wi-Fi", 1, true, L"cafe", 40, L"", {{L"cafe", 40}, {L"home", 60}})});
 
-            Click(fresh.Handle(), IDC_EC_USE);
-            fresh.ChooseNetwork(c.pick);
-            fresh.ChooseAdapter(1);
-            EXPECT_EQ(fresh.ItemText(IDC_EC_DESCRIPTION), L"Wi-Fi 2 card") << "shown as last seen";
-            Click(fresh.Handle(), IDC_EC_USE);
-            fresh.ChooseNetwork(5);
+            Click(page.Handle(), IDC_EC_USE);
+            page.ChooseNetwork(c.pick);
+            page.ChooseAdapter(1);
+            EXPECT_EQ(page.ItemText(IDC_EC_DESCRIPTION), L"Wi-Fi 2 card") << "shown as last seen";
+            Click(page.Handle(), IDC_EC_USE);
+            page.ChooseNetwork(5);
             return PSBTN_OK;
         });
         EXPECT_EQ(EasyConnectOf(L"Wi-Fi"), c.stored);
@@ -309,8 +306,8 @@ TEST_F(PropPageConnectTest, NetworksAndAdaptersThatGoAfterFillingArePassedOver) 
 // Coming back to an adapter shows it as the list has it now, with the user's pick
 // found again by name.
 TEST_F(PropPageConnectTest, ChoiceFollowsItsNetworkWhenTheListMoves) {
-    RunSheet(sheet, [&] {
-        ScanFinds({WiFi(), WiFi2()});
+    RunPage([&](TestablePage& page) {
+        ScanFinds(page, {WiFi(), WiFi2()});
         Click(page.Handle(), IDC_EC_USE);
         page.ChooseNetwork(2);
         page.ChooseAdapter(1);

@@ -9,6 +9,7 @@
 
 #include <objbase.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -58,8 +59,6 @@ protected:
         startup_.module = root_ + L"\\Tandrel.exe";
         ::CreateDirectoryW(startup_.perUser.c_str(), nullptr);
         ::CreateDirectoryW(startup_.common.c_str(), nullptr);
-        page.SetStartupEnvironment(&startup_);
-        sheet.AddPage(page);
     }
     void TearDown() override {
         ::DeleteFileW(PerUserLink().c_str());
@@ -72,10 +71,17 @@ protected:
     std::wstring PerUserLink() const { return startup_.perUser + L"\\Tandrel.lnk"; }
     std::wstring CommonLink() const { return startup_.common + L"\\Tandrel.lnk"; }
 
+    // A new page on the test's Startup folders, alone in a sheet.
+    INT_PTR RunPage(const std::function<int(TestablePage&)>& script) {
+        TestablePage page;
+        page.SetStartupEnvironment(&startup_);
+        framework::PropertySheet sheet(L"Application test");
+        sheet.AddPage(page);
+        return RunSheet(sheet, [&] { return script(page); });
+    }
+
     std::wstring root_;
     FakeStartupEnvironment startup_;
-    TestablePage page;
-    framework::PropertySheet sheet{L"Application test"};
 };
 
 // Each box shows its own setting and OK writes each one back, the hidden debugging box
@@ -98,13 +104,9 @@ TEST_F(PropPageSettingTest, EachBoxCarriesItsOwnFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Put(c.flags);
-        TestablePage fresh;
-        fresh.SetStartupEnvironment(&startup_);
-        framework::PropertySheet one(L"Application test");
-        one.AddPage(fresh);
-        RunSheet(one, [&] {
-            for (int box : kBoxes) EXPECT_EQ(fresh.Ticked(box), box == c.box) << box;
-            EXPECT_FALSE(fresh.Ticked(IDC_OPT_STARTUP));
+        RunPage([&](TestablePage& page) {
+            for (int box : kBoxes) EXPECT_EQ(page.Ticked(box), box == c.box) << box;
+            EXPECT_FALSE(page.Ticked(IDC_OPT_STARTUP));
             return PSBTN_OK;
         });
         ExpectFlags(c.flags);
@@ -114,7 +116,7 @@ TEST_F(PropPageSettingTest, EachBoxCarriesItsOwnFlag) {
 
 TEST_F(PropPageSettingTest, OkTakesTheBoxesAsTheUserLeftThem) {
     Put({0, 0, 1, 0, 0, 1});
-    RunSheet(sheet, [&] {
+    RunPage([&](TestablePage& page) {
         for (int box : {IDC_OPT_RESIDENT, IDC_OPT_BGSCAN, IDC_OPT_MSTREAMING, IDC_OPT_AUTOCONNECT}) {
             Click(page.Handle(), box);
         }
@@ -128,7 +130,7 @@ TEST_F(PropPageSettingTest, OkTakesTheBoxesAsTheUserLeftThem) {
 // while it is dim; OK stores the tick all the same.
 TEST_F(PropPageSettingTest, MinimizeFollowsResidentAndKeepsItsTick) {
     Put({1, 1, 0, 0, 0, 1});
-    RunSheet(sheet, [&] {
+    RunPage([&](TestablePage& page) {
         EXPECT_TRUE(page.Enabled(IDC_OPT_MINIMIZE));
         Click(page.Handle(), IDC_OPT_RESIDENT);
         EXPECT_FALSE(page.Enabled(IDC_OPT_MINIMIZE));
@@ -137,14 +139,10 @@ TEST_F(PropPageSettingTest, MinimizeFollowsResidentAndKeepsItsTick) {
     });
     ExpectFlags({1, 0, 0, 0, 0, 1});
 
-    TestablePage reopened;
-    reopened.SetStartupEnvironment(&startup_);
-    framework::PropertySheet again(L"Application test");
-    again.AddPage(reopened);
-    RunSheet(again, [&] {
-        EXPECT_FALSE(reopened.Enabled(IDC_OPT_MINIMIZE));
-        Click(reopened.Handle(), IDC_OPT_RESIDENT);
-        EXPECT_TRUE(reopened.Enabled(IDC_OPT_MINIMIZE));
+    RunPage([&](TestablePage& page) {
+        EXPECT_FALSE(page.Enabled(IDC_OPT_MINIMIZE));
+        Click(page.Handle(), IDC_OPT_RESIDENT);
+        EXPECT_TRUE(page.Enabled(IDC_OPT_MINIMIZE));
         return PSBTN_CANCEL;
     });
     ExpectFlags({1, 0, 0, 0, 0, 1});
@@ -159,7 +157,7 @@ TEST_F(PropPageSettingTest, StartupBoxIsTheShortcutOnDisk) {
     common.perUser = startup_.common;
     SetStartupShortcut(true, common);
     ASSERT_TRUE(Exists(CommonLink()));
-    RunSheet(sheet, [&] {
+    RunPage([&](TestablePage& page) {
         EXPECT_TRUE(page.Ticked(IDC_OPT_STARTUP));
         return PSBTN_OK;
     });
@@ -178,12 +176,8 @@ TEST_F(PropPageSettingTest, StartupBoxIsTheShortcutOnDisk) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        TestablePage fresh;
-        fresh.SetStartupEnvironment(&startup_);
-        framework::PropertySheet one(L"Application test");
-        one.AddPage(fresh);
-        RunSheet(one, [&] {
-            if (s.click) Click(fresh.Handle(), IDC_OPT_STARTUP);
+        RunPage([&](TestablePage& page) {
+            if (s.click) Click(page.Handle(), IDC_OPT_STARTUP);
             return s.button;
         });
         EXPECT_EQ(Exists(PerUserLink()), s.perUser);

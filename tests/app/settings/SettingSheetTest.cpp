@@ -4,7 +4,6 @@
 #include "app/TandrelDlg.h"
 #include "app/res/resource.h"
 #include "core/settings/AppSettings.h"
-#include "standins/madeuppc/MadeUpPc.h"
 #include "tests/app/settings/SheetTestSupport.h"
 #include "tests/framework/RecordingTrayApi.h"
 
@@ -37,16 +36,6 @@ public:
 protected:
     std::unique_ptr<CCommandThread> CreateWorker() override { return std::make_unique<CCommandThread>(); }
 };
-
-void UseMadeUpPc() {
-    static MadeUpPc pc;
-    static const bool installed = [] {
-        BuildDefaultMadeUpPc(pc);
-        InstallMadeUpPc(pc);
-        return true;
-    }();
-    (void)installed;
-}
 
 // Runs a script inside the loop of the dialog's settings sheet once it shows; the
 // script ends the sheet. Disarmed when it goes, whether a sheet showed or not.

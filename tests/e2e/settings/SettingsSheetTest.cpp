@@ -64,15 +64,6 @@ bool Checked(HWND page, int id) {
 
 bool Shown(HWND page, int id) { return ::IsWindowVisible(::GetDlgItem(page, id)) != FALSE; }
 
-bool ToolbarButtonEnabled(HWND main, int command) {
-    const auto buttons = e2e::ToolbarButtons(::GetDlgItem(main, e2e::tandrel::kToolbarId));
-    if (!buttons) return false;
-    for (const e2e::ToolbarButton& b : *buttons) {
-        if (b.command == command && !b.separator) return b.enabled;
-    }
-    return false;
-}
-
 // LB_GETTEXT is one of the messages the system copies between processes itself.
 std::vector<std::wstring> ListTexts(HWND list) {
     std::vector<std::wstring> texts;
@@ -115,33 +106,40 @@ protected:
         plain_.Clear();
     }
 
-    // Starts TandrelTest.exe and opens its sheet from the toolbar.
-    HWND StartAndOpenSheet(e2e::ChildProcess*& tandrel, HWND& main) {
-        main = StartAndWaitForRows(tandrel);
-        if (!main) return nullptr;
-        HWND sheet = e2e::tandrel::OpenSettingsFromToolbar(main);
-        EXPECT_NE(sheet, nullptr) << "no settings sheet";
-        return sheet;
+    // Starts TandrelTest.exe and, once its list is filled, opens the sheet and its tab
+    // `tab`: the page that holds control `control`, or null.
+    HWND StartAndOpenPage(int tab, int control) {
+        main_ = StartAndWaitForRows(tandrel_);
+        return main_ ? OpenPage(tab, control) : nullptr;
+    }
+    // The running program's sheet from the toolbar, with its tab `tab` shown.
+    HWND OpenPage(int tab, int control) {
+        sheet_ = e2e::tandrel::OpenSettingsFromToolbar(main_);
+        EXPECT_NE(sheet_, nullptr) << "no settings sheet";
+        return sheet_ ? e2e::tandrel::ShowSettingsPage(sheet_, tab, control) : nullptr;
     }
     // Presses a button of the sheet and waits until it has gone.
-    void Close(HWND sheet, int button) {
-        ASSERT_TRUE(e2e::PressButton(sheet, button));
-        EXPECT_TRUE(e2e::WaitUntil([&] { return !::IsWindow(sheet); }));
+    void CloseSheet(int button) {
+        ASSERT_TRUE(e2e::PressButton(sheet_, button));
+        EXPECT_TRUE(e2e::WaitUntil([&] { return !::IsWindow(sheet_); }));
     }
-    void QuitAndWait(e2e::ChildProcess& tandrel) {
-        ASSERT_TRUE(e2e::tandrel::QuitThroughTray(tandrel.id()));
-        EXPECT_TRUE(tandrel.WaitForExit(e2e::kDefaultWaitMs)) << "the program did not end";
+    void QuitAndWait() {
+        ASSERT_TRUE(e2e::tandrel::QuitThroughTray(tandrel_->id()));
+        EXPECT_TRUE(tandrel_->WaitForExit(e2e::kDefaultWaitMs)) << "the program did not end";
     }
 
+    HWND Toolbar() const { return ::GetDlgItem(main_, e2e::tandrel::kToolbarId); }
+
+    e2e::ChildProcess* tandrel_ = nullptr;
+    HWND main_ = nullptr;
+    HWND sheet_ = nullptr;
     std::wstring shortcut_;
     e2e::ProgramSettings plain_{kPlainSettingsName};
 };
 
 TEST_F(SettingsSheetTest, ToolbarOpensThreeTabsOverADisabledMainDialog) {
-    e2e::ChildProcess* tandrel = nullptr;
-    HWND main = nullptr;
-    HWND sheet = StartAndOpenSheet(tandrel, main);
-    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(StartAndOpenPage(0, IDC_EC_GROUP), nullptr);
+    HWND sheet = sheet_;
     EXPECT_EQ(e2e::WindowText(sheet), L"Tandrel setting");
     HWND tabs = e2e::FindChild(sheet, WC_TABCONTROLW);
     std::vector<std::wstring> captions;
@@ -164,19 +162,15 @@ TEST_F(SettingsSheetTest, ToolbarOpensThreeTabsOverADisabledMainDialog) {
     EXPECT_TRUE(Shown(sheet, IDCANCEL));
     EXPECT_FALSE(Shown(sheet, kApplyButton));
     EXPECT_FALSE(Shown(sheet, IDHELP));
-    EXPECT_FALSE(::IsWindowEnabled(main)) << "the main dialog takes no input while the sheet is open";
+    EXPECT_FALSE(::IsWindowEnabled(main_)) << "the main dialog takes no input while the sheet is open";
 
-    Close(sheet, IDCANCEL);
-    EXPECT_TRUE(e2e::WaitUntil([&] { return ::IsWindowEnabled(main) != FALSE; }));
-    EXPECT_TRUE(tandrel->running());
+    CloseSheet(IDCANCEL);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return ::IsWindowEnabled(main_) != FALSE; }));
+    EXPECT_TRUE(tandrel_->running());
 }
 
 TEST_F(SettingsSheetTest, AddressIsListedRefusedTwiceAndKeptAcrossARestart) {
-    e2e::ChildProcess* tandrel = nullptr;
-    HWND main = nullptr;
-    HWND sheet = StartAndOpenSheet(tandrel, main);
-    ASSERT_NE(sheet, nullptr);
-    HWND page = e2e::tandrel::ShowSettingsPage(sheet, 1, IDC_BC_LIST);
+    HWND page = StartAndOpenPage(1, IDC_BC_LIST);
     ASSERT_NE(page, nullptr);
     HWND list = ::GetDlgItem(page, IDC_BC_LIST);
     HWND field = ::GetDlgItem(page, IDC_BC_ADDRESS);
@@ -192,7 +186,7 @@ TEST_F(SettingsSheetTest, AddressIsListedRefusedTwiceAndKeptAcrossARestart) {
 
     e2e::SendBounded(field, IPM_SETADDRESS, 0, MAKEIPADDRESS(192, 168, 77, 255));
     ASSERT_TRUE(e2e::PressButton(page, IDC_BC_ADD));
-    const auto box = e2e::WaitForDialog(tandrel->id(), e2e::kMessageBoxTextId, {main, sheet});
+    const auto box = e2e::WaitForDialog(tandrel_->id(), e2e::kMessageBoxTextId, {main_, sheet_});
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, L"This IP address already exist.");
     EXPECT_EQ(box->caption, L"TandrelTest");
@@ -201,41 +195,35 @@ TEST_F(SettingsSheetTest, AddressIsListedRefusedTwiceAndKeptAcrossARestart) {
 
     // Nothing typed: refused as well.
     ASSERT_TRUE(e2e::PressButton(page, IDC_BC_ADD));
-    const auto blank = e2e::WaitForDialog(tandrel->id(), e2e::kMessageBoxTextId, {main, sheet});
+    const auto blank = e2e::WaitForDialog(tandrel_->id(), e2e::kMessageBoxTextId, {main_, sheet_});
     ASSERT_TRUE(blank);
     EXPECT_EQ(blank->text, L"Enter an IP address other than 0.0.0.0.");
     ASSERT_TRUE(e2e::PressButton(blank->window, IDOK));
     EXPECT_TRUE(e2e::WaitUntil([&] { return !::IsWindow(blank->window); }));
     EXPECT_EQ(ListTexts(list), std::vector<std::wstring>{L"192.168.77.255"});
 
-    Close(sheet, IDOK);
-    QuitAndWait(*tandrel);
+    CloseSheet(IDOK);
+    QuitAndWait();
     EXPECT_EQ(settings_.ReadDword(L"Config", L"isBroadcastEnable"), 1u);
     EXPECT_EQ(ReadBinary(L"Config", L"BroadcastAddress"), (std::vector<uint8_t>{192, 168, 77, 255}));
 
     // A new run shows what the last one stored.
-    sheet = StartAndOpenSheet(tandrel, main);
-    ASSERT_NE(sheet, nullptr);
-    page = e2e::tandrel::ShowSettingsPage(sheet, 1, IDC_BC_LIST);
+    page = StartAndOpenPage(1, IDC_BC_LIST);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(Checked(page, IDC_BC_ENABLE));
     EXPECT_EQ(ListTexts(::GetDlgItem(page, IDC_BC_LIST)), std::vector<std::wstring>{L"192.168.77.255"});
-    Close(sheet, IDCANCEL);
+    CloseSheet(IDCANCEL);
 }
 
 TEST_F(SettingsSheetTest, StartWithWindowsBoxCreatesAndRemovesTheShortcut) {
-    e2e::ChildProcess* tandrel = nullptr;
-    HWND main = nullptr;
     for (const bool create : {true, false}) {
         SCOPED_TRACE(create ? "tick" : "untick");
-        HWND sheet = create ? StartAndOpenSheet(tandrel, main) : e2e::tandrel::OpenSettingsFromToolbar(main);
-        ASSERT_NE(sheet, nullptr);
-        HWND page = e2e::tandrel::ShowSettingsPage(sheet, 2, IDC_OPT_STARTUP);
+        HWND page = create ? StartAndOpenPage(2, IDC_OPT_STARTUP) : OpenPage(2, IDC_OPT_STARTUP);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(Checked(page, IDC_OPT_STARTUP), !create);
         ASSERT_TRUE(e2e::PressButton(page, IDC_OPT_STARTUP));
         ASSERT_TRUE(e2e::WaitUntil([&] { return Checked(page, IDC_OPT_STARTUP) == create; }));
-        Close(sheet, IDOK);
+        CloseSheet(IDOK);
         // On disk at once, not at the next save.
         EXPECT_EQ(Exists(shortcut_), create);
     }
@@ -244,15 +232,11 @@ TEST_F(SettingsSheetTest, StartWithWindowsBoxCreatesAndRemovesTheShortcut) {
 // Quit from the tray while the sheet is open: the sheet closes as Cancel would and the
 // program ends.
 TEST_F(SettingsSheetTest, QuitWhileTheSheetIsOpenClosesItAndEnds) {
-    e2e::ChildProcess* tandrel = nullptr;
-    HWND main = nullptr;
-    HWND sheet = StartAndOpenSheet(tandrel, main);
-    ASSERT_NE(sheet, nullptr);
-    HWND page = e2e::tandrel::ShowSettingsPage(sheet, 2, IDC_OPT_AUTOCONNECT);
+    HWND page = StartAndOpenPage(2, IDC_OPT_AUTOCONNECT);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(e2e::PressButton(page, IDC_OPT_AUTOCONNECT));
     ASSERT_TRUE(e2e::WaitUntil([&] { return Checked(page, IDC_OPT_AUTOCONNECT); }));
-    QuitAndWait(*tandrel);
+    QuitAndWait();
     EXPECT_EQ(settings_.ReadDword(L"Config", L"isAutoConnectSetting"), 0u) << "the sheet's change was cancelled";
 }
 
@@ -261,30 +245,24 @@ TEST_F(SettingsSheetTest, PlainWineShowsNoWirelessNetwork) {
     ASSERT_TRUE(plain_.Clear());
     ASSERT_TRUE(plain_.WriteDword(L"Config", L"isMinimizeOnBoot", 0));
     ASSERT_TRUE(plain_.WriteDword(L"Config", L"isAutoConnectSetting", 0));
-    e2e::ChildProcess& tandrel =
-        Start(kPlainProgram, {{L"KOVREL_SCENARIO", scenario_}, {L"KOVREL_CALL_LOG", callLog_}, {L"TANDREL_TEST_PC", L""}});
-    HWND main = e2e::tandrel::WaitForMainWindow(tandrel.id());
-    ASSERT_NE(main, nullptr);
+    tandrel_ =
+        &Start(kPlainProgram, {{L"KOVREL_SCENARIO", scenario_}, {L"KOVREL_CALL_LOG", callLog_}, {L"TANDREL_TEST_PC", L""}});
+    main_ = e2e::tandrel::WaitForMainWindow(tandrel_->id());
+    ASSERT_NE(main_, nullptr);
     // The button opens the sheet once the first search has ended.
-    ASSERT_TRUE(e2e::tandrel::WaitForFilledList(main));
-    HWND sheet = e2e::tandrel::OpenSettingsFromToolbar(main);
-    ASSERT_NE(sheet, nullptr);
-    HWND page = e2e::tandrel::ShowSettingsPage(sheet, 0, IDC_EC_MESSAGE);
+    ASSERT_TRUE(e2e::tandrel::WaitForFilledList(main_));
+    HWND page = OpenPage(0, IDC_EC_MESSAGE);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(e2e::WaitUntil([&] { return Shown(page, IDC_EC_MESSAGE); }));
     EXPECT_EQ(e2e::ControlText(page, IDC_EC_MESSAGE), L"There is no wireless network");
     EXPECT_FALSE(Shown(page, IDC_EC_USE));
-    Close(sheet, IDCANCEL);
+    CloseSheet(IDCANCEL);
 }
 
 // The page lists the made-up adapter's networks with their pictures; OK stores the
 // choice, which the toolbar's apply and cancel buttons then switch to and back.
 TEST_F(SettingsSheetTest, MadeUpWifiAdapterGetsItsEasyConnection) {
-    e2e::ChildProcess* tandrel = nullptr;
-    HWND main = nullptr;
-    HWND sheet = StartAndOpenSheet(tandrel, main);
-    ASSERT_NE(sheet, nullptr);
-    HWND page = e2e::tandrel::ShowSettingsPage(sheet, 0, IDC_EC_USE);
+    HWND page = StartAndOpenPage(0, IDC_EC_USE);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(e2e::WaitUntil([&] { return Shown(page, IDC_EC_USE); })) << "the scan never came";
     EXPECT_FALSE(Shown(page, IDC_EC_ADAPTER_COMBO)) << "one wireless adapter";
@@ -292,7 +270,7 @@ TEST_F(SettingsSheetTest, MadeUpWifiAdapterGetsItsEasyConnection) {
     EXPECT_EQ(e2e::ControlText(page, IDC_EC_DESCRIPTION), L"Made-up Wireless LAN Adapter");
     EXPECT_EQ(e2e::ControlText(page, IDC_EC_CURRENT), L"home");
     EXPECT_FALSE(Checked(page, IDC_EC_USE));
-    EXPECT_FALSE(ToolbarButtonEnabled(main, ID_EASYCONNECT_APPLY));
+    EXPECT_FALSE(e2e::ToolbarButtonEnabled(Toolbar(), ID_EASYCONNECT_APPLY));
 
     ASSERT_TRUE(e2e::PressButton(page, IDC_EC_USE));
     HWND networks = ::GetDlgItem(page, IDC_EC_NETWORK_COMBO);
@@ -304,10 +282,10 @@ TEST_F(SettingsSheetTest, MadeUpWifiAdapterGetsItsEasyConnection) {
     ::PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_EC_NETWORK_COMBO, CBN_SELCHANGE), reinterpret_cast<LPARAM>(networks));
     EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ControlText(page, IDC_EC_TARGET) == L"Office-5G"; }));
 
-    Close(sheet, IDOK);
-    EXPECT_TRUE(e2e::WaitUntil([&] { return ToolbarButtonEnabled(main, ID_EASYCONNECT_APPLY); }))
+    CloseSheet(IDOK);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ToolbarButtonEnabled(Toolbar(), ID_EASYCONNECT_APPLY); }))
         << "the choice is pending";
-    EXPECT_FALSE(ToolbarButtonEnabled(main, ID_EASYCONNECT_CANCEL));
+    EXPECT_FALSE(e2e::ToolbarButtonEnabled(Toolbar(), ID_EASYCONNECT_CANCEL));
 
     // Applying switches the made-up adapter to the chosen network, with the progress
     // window saying so meanwhile; cancelling switches it back.
@@ -321,19 +299,18 @@ TEST_F(SettingsSheetTest, MadeUpWifiAdapterGetsItsEasyConnection) {
         {"apply", ID_EASYCONNECT_APPLY, L"Running easy-connection setting", L"Office-5G", true},
         {"cancel", ID_EASYCONNECT_CANCEL, L"Canceling easy-connection setting", L"home", false},
     };
-    HWND toolbar = ::GetDlgItem(main, e2e::tandrel::kToolbarId);
     for (const Switch& s : switches) {
         SCOPED_TRACE(s.what);
-        ASSERT_TRUE(e2e::ClickToolbarButton(toolbar, s.button));
-        const auto progress = e2e::WaitForDialog(tandrel->id(), IDC_CONNECT_ANIMATION, {main});
+        ASSERT_TRUE(e2e::ClickToolbarButton(Toolbar(), s.button));
+        const auto progress = e2e::WaitForDialog(tandrel_->id(), IDC_CONNECT_ANIMATION, {main_});
         ASSERT_TRUE(progress) << "no progress window";
         EXPECT_EQ(ProgressText(progress->window), s.progress);
         EXPECT_TRUE(e2e::WaitUntil([&] { return !::IsWindow(progress->window); })) << "the switch did not end";
-        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ControlText(main, IDC_MAIN_DESTINATION) == s.destination; }));
-        EXPECT_TRUE(e2e::WaitUntil([&] { return ToolbarButtonEnabled(main, ID_EASYCONNECT_CANCEL) == s.cancelAfter; }));
+        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ControlText(main_, IDC_MAIN_DESTINATION) == s.destination; }));
+        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ToolbarButtonEnabled(Toolbar(), ID_EASYCONNECT_CANCEL) == s.cancelAfter; }));
     }
 
-    QuitAndWait(*tandrel);
+    QuitAndWait();
     EXPECT_EQ(ReadString(L"Connect", L"friendlyName0"), L"Wi-Fi");
     EXPECT_EQ(ReadString(L"Connect", L"network0"), L"Office-5G");
 }

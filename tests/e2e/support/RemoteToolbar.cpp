@@ -22,6 +22,15 @@ std::optional<std::vector<ToolbarButton>> ToolbarButtons(HWND toolbar) {
     return buttons;
 }
 
+bool ToolbarButtonEnabled(HWND toolbar, int command) {
+    const std::optional<std::vector<ToolbarButton>> buttons = ToolbarButtons(toolbar);
+    if (!buttons) return false;
+    for (const ToolbarButton& b : *buttons) {
+        if (b.command == command && !b.separator) return b.enabled;
+    }
+    return false;
+}
+
 std::optional<SIZE> ToolbarButtonSize(HWND toolbar) {
     const std::optional<LRESULT> size = SendBounded(toolbar, TB_GETBUTTONSIZE, 0, 0);
     if (!size) return std::nullopt;

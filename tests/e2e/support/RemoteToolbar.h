@@ -15,6 +15,8 @@ struct ToolbarButton {
 };
 
 std::optional<std::vector<ToolbarButton>> ToolbarButtons(HWND toolbar);
+// Whether the button `command` is enabled; false also when there is none.
+bool ToolbarButtonEnabled(HWND toolbar, int command);
 // The size of one button in pixels.
 std::optional<SIZE> ToolbarButtonSize(HWND toolbar);
 // Posts a left button's down and up at the centre of the button `command`, as a mouse
