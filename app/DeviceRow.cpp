@@ -41,6 +41,34 @@ bool CopyDeviceRow(CAdapterList& list, int row, DeviceRow& out) {
     return true;
 }
 
+bool CopyChosenDevice(CAdapterList& list, int row, ChosenDevice& out) {
+    std::lock_guard guard(list.Lock());
+    CAdapterList::RowItem item;
+    if (!list.GetRow(row, item)) return false;
+    const CUsbDevice& device = *item.device;
+    out.row = row;
+    out.identity = {item.unit->record, device.record};
+    out.noDevice = device.GetSpeedText().empty();
+    out.status = device.status;
+    out.displayName = device.GetDisplayName();
+    out.productName = base::AnsiToWide(device.GetProductName());
+    return true;
+}
+
+bool RowStillShows(CAdapterList& list, const ChosenDevice& chosen) {
+    ChosenDevice now;
+    return CopyChosenDevice(list, chosen.row, now) && IsSameIdentity(now.identity, chosen.identity) &&
+           now.status == chosen.status;
+}
+
+bool AnyDeviceConnected(CAdapterList& list) {
+    std::lock_guard guard(list.Lock());
+    for (const CLanAdapter& adapter : list.adapters) {
+        if (adapter.HasConnectedDevice()) return true;
+    }
+    return false;
+}
+
 std::vector<std::wstring> CopyRowNames(CAdapterList& list) {
     std::lock_guard guard(list.Lock());
     std::vector<std::wstring> names;

@@ -7,6 +7,7 @@
 
 #include "core/adapters/AdapterList.h"
 #include "core/device/UsbDevice.h"
+#include "core/worker/WorkerModel.h"
 
 #include <string>
 #include <vector>
@@ -24,6 +25,28 @@ struct DeviceRow {
     // The unit's model and host name: "model(host)".
     std::wstring unitText;
 };
+
+// What a row showed when the user, or automatic connection, chose it. Rows move with
+// every search, and the worker searches while a confirmation box is open, so a command
+// acts on the device chosen only while the row still shows it (RowStillShows), and the
+// worker is handed its identity.
+struct ChosenDevice {
+    int row = -1;
+    DeviceIdentity identity{};
+    bool noDevice = false;
+    int status = 0;
+    // CUsbDevice::GetDisplayName: 8-bit text in the ANSI code page.
+    std::string displayName;
+    // The record's product name, as the non-auto-connect list holds it.
+    std::wstring productName;
+};
+
+// The row `row` as ChosenDevice; false when it does not map.
+bool CopyChosenDevice(CAdapterList& list, int row, ChosenDevice& out);
+// The row still shows the same unit and device, with the same status.
+bool RowStillShows(CAdapterList& list, const ChosenDevice& chosen);
+// Some adapter has a device marked connected.
+bool AnyDeviceConnected(CAdapterList& list);
 
 constexpr int kNoDeviceIcon = 19;
 constexpr int kDacIcon = 20;

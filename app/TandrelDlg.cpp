@@ -2,30 +2,23 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppMessages.h"
-#include "app/HelpFile.h"
 #include "app/PictureSizes.h"
 #include "app/SignalLevel.h"
 #include "app/SingleInstance.h"
 #include "app/ToolTipText.h"
 #include "app/WirelessAdapters.h"
 #include "app/res/resource.h"
-#include "base/DebugOut.h"
 #include "core/kovrel/KovrelLibrary.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/ProgramFile.h"
 #include "core/wifi/WlanClient.h"
 #include "framework/Resources.h"
-#include "framework/SyncObjects.h"
-
-#include <dbt.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr UINT_PTR kStartTimer = 1;
-constexpr UINT kStartTimerMs = 4000;
 constexpr UINT kTrayIconId = 0;
 
 // The controls of the Wi-Fi panel shown while the PC has a wireless adapter.
@@ -43,6 +36,8 @@ HICON LoadProgramIcon(int width, int height) {
 
 CTandrelDlg::CTandrelDlg() = default;
 
+// The worker object lives as long as the dialog: handlers still on the stack when the
+// exit ends the window may use it.
 CTandrelDlg::~CTandrelDlg() { StopWorker(); }
 
 INT_PTR CTandrelDlg::Run(HWND owner) { return DoModal(IDD_TANDREL_DIALOG, owner); }
@@ -116,9 +111,7 @@ bool CTandrelDlg::OnInit() {
         Worker->Resume();
     }
     OnSearchAgain();
-    // The start phase of automatic connection; its ticks are not acted on until
-    // connecting is built.
-    SetTimer(kStartTimer, kStartTimerMs);
+    Timers.Start(*this);
     return true;
 }
 
@@ -158,11 +151,19 @@ bool CTandrelDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         OnWindowPosChanging(*reinterpret_cast<WINDOWPOS*>(lParam));
         return false;
     case WM_DEVICE_LOST:
+        OnDeviceLost();
+        return true;
     case WM_SHOW_DEVICE_PROPERTY:
+        OnShowDeviceProperty(static_cast<int>(wParam));
+        return true;
     case WM_AUTO_CONNECT:
-        // Lost-device balloons, the property dialog and automatic connection come with
-        // connecting. Answered all the same: none of our numbers may reach the default
-        // dialog procedure.
+        OnAutoConnectMessage();
+        return true;
+    case WM_QUERYENDSESSION:
+        result = OnQueryEndSession() ? TRUE : FALSE;
+        return true;
+    case WM_ENDSESSION:
+        OnEndSession(wParam != FALSE);
         return true;
     default:
         return false;
@@ -174,11 +175,23 @@ bool CTandrelDlg::OnCommand(UINT id, UINT code, HWND control) {
     case ID_TRAY_QUIT:
         OnTrayQuit();
         return true;
+    case ID_EASYCONNECT_APPLY:
+        OnEasyConnectApply();
+        return true;
+    case ID_EASYCONNECT_CANCEL:
+        OnEasyConnectCancel();
+        return true;
     case ID_SEARCH_AGAIN:
         OnSearchAgain();
         return true;
+    case ID_SHOW_PROPERTY:
+        OnShowProperty();
+        return true;
     case ID_SHOW_HELP:
         OnHelp();
+        return true;
+    case ID_SETTINGS:
+        OnSettings();
         return true;
     case IDC_MAIN_ADAPTER_COMBO:
         if (code != CBN_SELCHANGE) return false;
@@ -193,6 +206,11 @@ bool CTandrelDlg::OnNotify(UINT id, NMHDR& header, LRESULT& result) {
     if (header.code == TTN_NEEDTEXTW || header.code == TTN_NEEDTEXTA) return OnToolTipText(header, result);
     if (id == IDC_MAIN_DEVICE_LIST && header.code == LVN_ITEMCHANGED) {
         OnListItemChanged();
+        result = 0;
+        return true;
+    }
+    if (id == IDC_MAIN_DEVICE_LIST && header.code == NM_DBLCLK) {
+        OnListDblClk();
         result = 0;
         return true;
     }
@@ -218,15 +236,29 @@ void CTandrelDlg::OnDestroy() {
     StopWorker();
 }
 
+bool CTandrelDlg::OnTimer(UINT_PTR id) {
+    if (id == kExitTimer) {
+        RunExitWhenFree();
+        return true;
+    }
+    Timers.OnTimer(*this, id);
+    return false;
+}
+
 bool CTandrelDlg::OnSysCommand(UINT command) {
     switch (command) {
     case IDM_ABOUTBOX: {
+        if (ExitBegun || !MayStartModal()) return true;
+        ModalScope modal(ModalDepth);
         CAboutDlg about;
         about.Run(hwnd_);
         return true;
     }
+    case IDM_SETTING:
+        RunSettingSheet();
+        return true;
     case IDM_EXIT:
-        ExitApplication();
+        RequestExit();
         return true;
     default:
         return false;
@@ -256,6 +288,9 @@ void CTandrelDlg::OnTrayNotify(LPARAM mouseMessage) {
             ShowToUser();
         }
     } else if (mouseMessage == WM_RBUTTONDOWN) {
+        // A menu is a modal loop: none where the worker waits for this thread.
+        if (!MayStartModal()) return;
+        ModalScope modal(ModalDepth);
         POINT cursor{};
         ::GetCursorPos(&cursor);
         BringToForeground();
@@ -272,7 +307,7 @@ void CTandrelDlg::OnThreadUpdate(WPARAM what, LPARAM easyConnectResult) {
     AppSettings& settings = AppSettings::GetInstance();
     CAdapterList& list = CAdapterList::GetInstance();
     {
-        framework::SemaphoreHold dataLock(Worker ? &Worker->DataLock : nullptr);
+        WindowDataLock dataLock(Worker.get());
         const std::vector<WirelessAdapterView> adapters = CopyWirelessAdapters(list);
         if (what == 1) {
             if (!adapters.empty()) {
@@ -306,6 +341,10 @@ void CTandrelDlg::OnThreadUpdate(WPARAM what, LPARAM easyConnectResult) {
         EnableToolButton(ID_SHOW_PROPERTY, DeviceList.FirstSelected() >= 0);
         EnableToolButton(ID_SEARCH_AGAIN, true);
     }
+    // Before the pass, whose progress dialogs would otherwise stand over a toolbar
+    // that does not paint.
+    HoldToolBar(false);
+    if (what == 1) Timers.OnListChanged(*this);
 }
 
 void CTandrelDlg::ShowAdapter(int comboIndex) {
@@ -321,7 +360,7 @@ void CTandrelDlg::ShowAdapter(int comboIndex) {
 }
 
 void CTandrelDlg::OnAdapterSelChange() {
-    framework::SemaphoreHold dataLock(Worker ? &Worker->DataLock : nullptr);
+    WindowDataLock dataLock(Worker.get());
     ShowAdapter(AdapterBox.Selection());
 }
 
@@ -338,44 +377,6 @@ void CTandrelDlg::ShowWlanPanel(bool show) {
     }
 }
 
-void CTandrelDlg::OnDeviceChange(WPARAM event) {
-    if (Worker && (event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE)) Worker->OsDetectEvent.Set();
-}
-
-void CTandrelDlg::OnActivateInstance() {
-    if (IsVisible()) {
-        BringToForeground();
-        return;
-    }
-    ShowToUser();
-}
-
-void CTandrelDlg::OnStartupInstance() {
-    const AppSettings& settings = AppSettings::GetInstance();
-    if (IsVisible()) {
-        BringToForeground();
-    } else if (settings.isResident && settings.isMinimizeOnBoot) {
-        // ShowAllowed stays as it is: a window kept in the tray stays there.
-        Show(SW_SHOWMINIMIZED);
-    } else {
-        ShowToUser();
-    }
-}
-
-void CTandrelDlg::OnClose() {
-    if (AppSettings::GetInstance().isResident) {
-        ShowAllowed = false;
-        Show(SW_HIDE);
-        return;
-    }
-    ExitApplication();
-}
-
-void CTandrelDlg::OnTrayQuit() {
-    ShowToUser();
-    ExitApplication();
-}
-
 bool CTandrelDlg::OnToolTipText(NMHDR& header, LRESULT& result) {
     if (!FillToolTipText(header)) return false;
     ::SetWindowPos(header.hwndFrom, HWND_TOP, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOOWNERZORDER);
@@ -389,38 +390,30 @@ void CTandrelDlg::OnWindowPosChanging(WINDOWPOS& position) {
 
 void CTandrelDlg::OnListItemChanged() { EnableToolButton(ID_SHOW_PROPERTY, DeviceList.FirstSelected() >= 0); }
 
-void CTandrelDlg::OnSearchAgain() {
-    // Without a worker nothing would ever enable the list and the button again.
-    if (!Worker || !IsIdle()) return;
-    EnableToolButton(ID_SEARCH_AGAIN, false);
-    EnableToolButton(ID_SHOW_PROPERTY, false);
-    DeviceList.Enable(false);
-    Worker->HandOver(CMD_SEARCH, PHASE_SEARCHING);
+void CTandrelDlg::OnSettings() {
+    if (!IsIdle()) return;
+    RunSettingSheet();
 }
 
-void CTandrelDlg::OnHelp() { OpenHelp(hwnd_); }
-
-void CTandrelDlg::ExitApplication() {
-    if (IsVisible()) {
-        BringToForeground();
-    } else {
-        ShowToUser();
+void CTandrelDlg::RunSettingSheet() {
+    // The dialog is disabled while its sheet runs, but a command may still be sent to it.
+    if (SettingSheet) {
+        if (HWND sheet = SettingSheet->Handle()) ::SetForegroundWindow(sheet);
+        return;
     }
-    // Connected devices (a confirmation and disconnect-all with the progress dialog)
-    // come with connecting; nothing can be connected before that is built.
-    base::DebugOut(L"Terminate!\n");
-    StopWorker();
-    AppSettings::GetInstance().Save();
-    End(1);
-}
-
-void CTandrelDlg::StopWorker() {
-    if (!Worker) return;
-    Worker->StopRequest.store(1);
-    // A worker waiting for Windows to report a device wakes up.
-    Worker->OsDetectEvent.Set();
-    Worker->WaitForEnd();
-    Worker.reset();
+    if (ExitBegun || !MayStartModal()) return;
+    ModalScope modal(ModalDepth);
+    CSettingDialog sheet(framework::LoadResourceString(IDS_SETTING_CAPTION));
+    sheet.SetWorker(Worker.get());
+    SettingSheet = &sheet;
+    const INT_PTR result = sheet.Run(hwnd_);
+    SettingSheet = nullptr;
+    // A new easy-connection choice changes no adapter the worker reports on, so no
+    // update would bring the apply button in line with it.
+    if (result > 0) {
+        EnableToolButton(ID_EASYCONNECT_APPLY, AppSettings::GetInstance().easyConnectInForce == 0 &&
+                                                   CopyEasyConnectPending(CAdapterList::GetInstance()));
+    }
 }
 
 void CTandrelDlg::ShowToUser() {
@@ -431,8 +424,12 @@ void CTandrelDlg::ShowToUser() {
     Show(IsIconic() ? SW_RESTORE : SW_SHOW);
 }
 
-bool CTandrelDlg::IsIdle() const { return !Worker || Worker->PendingCommand.load() == 0; }
-
 void CTandrelDlg::EnableToolButton(int command, bool enable) {
     if (ToolBar) ToolBar.EnableButton(command, enable);
+}
+
+void CTandrelDlg::HoldToolBar(bool hold) {
+    if (!ToolBar || hold == ToolBarHeld) return;
+    ToolBarHeld = hold;
+    ToolBar.SetRedraw(!hold);
 }

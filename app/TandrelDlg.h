@@ -3,19 +3,30 @@
 // thread: it creates it at set-up, hands it commands, refreshes itself from the
 // worker's WM_THREAD_UPDATE, and stops it at the exit.
 //
+// Three files: TandrelDlg.cpp the set-up, the display and the message map;
+// TandrelDlgCommands.cpp the commands (double-click, toolbar, property, timers,
+// automatic connection, lost devices, second instance); TandrelDlgExit.cpp the close,
+// quit, exit and end of session.
+//
 // Threads: all of this runs on the user-interface thread. The adapter list is read
 // only through copies taken under its lock (DeviceRow.h, WirelessAdapters.h); the
-// list update and the adapter choice also hold the worker's DataLock, which the worker
-// never holds while it sends this window a message. Commands go through
-// CCommandThread::HandOver (core/worker/CommandThread.h).
+// list update and the adapter choice also hold the worker's DataLock, taken so that
+// sent messages are still answered (WindowDataLock). Commands go through
+// CCommandThread::HandOver (core/worker/CommandThread.h), and nothing hands a command
+// over or opens a modal window where the worker waits for this thread
+// (MayStartModal).
 //
 // Every message of the WM_USER range is answered here and never reaches the default
 // dialog procedure (see AppMessages.h).
 #pragma once
 
+#include "app/AutoConnectPass.h"
+#include "app/AutoConnectTimers.h"
 #include "app/BitmapStatic.h"
 #include "app/CustomListCtrl.h"
+#include "app/LostDeviceBalloons.h"
 #include "app/MyToolBar.h"
+#include "app/SettingDialog.h"
 #include "base/Handle.h"
 #include "core/worker/CommandThread.h"
 #include "framework/ComboBox.h"
@@ -23,8 +34,12 @@
 #include "framework/TrayIcon.h"
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
-class CTandrelDlg : public framework::Dialog {
+class CConnectDialog;
+
+class CTandrelDlg : public framework::Dialog, private AutoConnectHost, private AutoConnectRows {
 public:
     CTandrelDlg();
     ~CTandrelDlg() override;
@@ -62,8 +77,79 @@ protected:
     void OnAdapterSelChange();
     void OnWindowPosChanging(WINDOWPOS& position);
     void OnListItemChanged();
+    bool OnTimer(UINT_PTR id) override;
+
+    // ---- Commands (TandrelDlgCommands.cpp) ----
+    void OnListDblClk();
+    void OnEasyConnectApply() { SwitchEasyConnection(true); }
+    void OnEasyConnectCancel() { SwitchEasyConnection(false); }
     void OnSearchAgain();
+    void OnShowProperty();
+    void OnShowDeviceProperty(int row);
     void OnHelp();
+    void OnDeviceLost();
+    void OnAutoConnectMessage();
+
+    // Connects (status 1) or disconnects (status 2) the device the user chose, after
+    // the confirmation, when the row still shows it as chosen.
+    void ConnectChosen(const ChosenDevice& chosen);
+    void DisconnectChosen(const ChosenDevice& chosen);
+    void SwitchEasyConnection(bool apply);
+    void ShowLostBalloon(const LostDeviceBalloon& balloon);
+    void RunProperty(int row);
+
+    // ---- Exit (TandrelDlgExit.cpp) ----
+    bool OnQueryEndSession();
+    void OnEndSession(bool ending);
+    // Every way out (tray Quit, system-menu Exit, a close that does not hide, Windows'
+    // end of session) begins here: marks the exit so later requests are ignored, stops
+    // both timers, and runs the exit once no other modal window of the dialog is open.
+    void RequestExit();
+    // Runs the exit now when nothing stands in its way, else closes what it can and
+    // tries again on a timer.
+    void RunExitWhenFree();
+    // Ends the program: disconnects every device (asking first, unless Windows is
+    // ending), stops the worker, saves the settings, ends the dialog. A cancelled
+    // confirmation lets the program run on.
+    void ExitApplication();
+    void StopWorker();
+
+    // ---- Modal windows ----
+    // The exit's retry while other modal windows are open (timers 1 and 2 are the
+    // automatic connection's).
+    static constexpr UINT_PTR kExitTimer = 3;
+    static constexpr UINT kExitRetryMs = 100;
+    // Counts a modal loop of the dialog for as long as it lives.
+    class ModalScope {
+    public:
+        explicit ModalScope(int& depth) : depth_(depth) { ++depth_; }
+        ~ModalScope() { --depth_; }
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+    private:
+        int& depth_;
+    };
+
+    // True when this thread may open a modal window or hand a command over: it is not
+    // inside a wait of the worker's, whose owner cannot go on until the handler returns.
+    bool MayStartModal() const;
+    // The visible windows of this thread owned by the dialog (boxes, dialogs, sheets).
+    std::vector<HWND> OwnedWindows() const;
+    // Cancels every owned window and menu but the progress dialog, which ends with its
+    // command.
+    void CloseOwnedWindows() const;
+    // A message box with the string `textId`, its "%s" filled with `deviceName` (8-bit
+    // text in the ANSI code page), the application's title as caption.
+    int ShowBox(UINT textId, std::string_view deviceName, UINT type);
+    void RunProgress(std::string_view deviceName, bool forExit = false);
+
+    // Toolbar 303: the settings sheet, only while the worker is idle.
+    void OnSettings();
+    // The settings sheet (system-menu item 32 without the idle test): one at a time,
+    // modal, with this dialog as owner. An exit closes it with the other owned windows
+    // (CloseOwnedWindows) and waits until it has gone.
+    void RunSettingSheet();
 
     // Shows the wireless adapter at `comboIndex` in the Wi-Fi panel: description,
     // current network, signal level. Nothing when there is no such adapter.
@@ -72,12 +158,27 @@ protected:
     void ShowWlanPanel(bool show);
     // Lets the window show and shows it (SW_SHOW), restored when it is minimised.
     void ShowToUser();
-    // Ends the program: stops the worker, saves the settings, ends the dialog.
-    void ExitApplication();
-    void StopWorker();
-    // The worker has no command pending (or there is no worker).
-    bool IsIdle() const;
     void EnableToolButton(int command, bool enable);
+    // Holds or lets go of the toolbar's drawing: a periodic check holds it until the
+    // list update that answers it.
+    void HoldToolBar(bool hold);
+
+    // ---- What the timers' rules and the automatic pass ask (AutoConnectHost, AutoConnectRows) ----
+    void StartTimer(UINT_PTR id, UINT ms) override { SetTimer(id, ms); }
+    void StopTimer(UINT_PTR id) override { KillTimer(id); }
+    // The worker has no command pending (or there is no worker).
+    bool IsIdle() const override;
+    bool MayRunPass() const override;
+    bool FirstSearchDone() const override;
+    bool AutoConnectSetting() const override;
+    bool IsAdapterShown() const override { return AdapterShown; }
+    bool UnitKnown() const override;
+    int AutoConnect() override;
+    void IssueCheck() override;
+    void IssueSearch() override;
+    bool CopyRow(int row, ChosenDevice& out) override;
+    bool IsNonAutoConnect(const std::wstring& productName) const override;
+    bool Connect(const ChosenDevice& device) override;
 
     framework::TrayIcon TrayIconData;
     std::unique_ptr<CCommandThread> Worker;
@@ -99,4 +200,19 @@ protected:
     int WlanPanelState = 0;
     // An adapter has been shown in the panel since the last easy-connection switch.
     bool AdapterShown = false;
+    // Timers 1 and 2 and the state of automatic connection.
+    AutoConnectTimers Timers;
+    LostDeviceBalloons LostBalloons;
+    // Windows is ending the session; the exit asks nothing.
+    bool ShutdownPending = false;
+    bool QuietExit = false;
+    // An exit has begun; every later request is ignored, and nothing connects.
+    bool ExitBegun = false;
+    // Modal loops this dialog runs (boxes, dialogs, menus), nested ones counted.
+    int ModalDepth = 0;
+    // The progress dialog while one runs.
+    CConnectDialog* Progress = nullptr;
+    bool ToolBarHeld = false;
+    // The settings sheet while it runs; null otherwise.
+    CSettingDialog* SettingSheet = nullptr;
 };

@@ -6,11 +6,16 @@ namespace framework {
 
 INT_PTR CALLBACK PropertyPage::PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // A page's WM_INITDIALOG carries its PROPSHEETPAGE, whose lParam is the object.
-    Dialog* self = message == WM_INITDIALOG
-                       ? reinterpret_cast<Dialog*>(reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam)
-                       : reinterpret_cast<Dialog*>(::GetWindowLongPtrW(window, DWLP_USER));
-    return Dispatch(self, window, message, wParam, lParam);
+    if (message == WM_INITDIALOG) {
+        auto* page = reinterpret_cast<PropertyPage*>(reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
+        // The sheet creates its first page while it sets itself up, before its loop runs.
+        if (page && page->sheet_ && !page->sheet_->hwnd_) page->sheet_->hwnd_ = ::GetParent(window);
+        return Dispatch(page, window, message, wParam, lParam);
+    }
+    return Dispatch(reinterpret_cast<Dialog*>(::GetWindowLongPtrW(window, DWLP_USER)), window, message, wParam, lParam);
 }
+
+bool PropertyPage::OnCommand(UINT, UINT, HWND) { return false; }
 
 bool PropertyPage::OnNotify(UINT, NMHDR& header, LRESULT& result) {
     switch (header.code) {
@@ -49,7 +54,9 @@ INT_PTR PropertySheet::DoModal(HWND owner, HINSTANCE module) {
     header.nPages = static_cast<UINT>(pages.size());
     header.nStartPage = 0;
     header.ppsp = pages.data();
-    return ::PropertySheetW(&header);
+    const INT_PTR result = ::PropertySheetW(&header);
+    hwnd_ = nullptr;
+    return result;
 }
 
 }  // namespace framework

@@ -7,9 +7,9 @@
 #
 # With $DISPLAY set, Tandrel shows there and runs until you quit it (its tray icon's
 # Quit, or Exit in the window's system menu). Without a display it runs on a virtual
-# one, waits until the list is filled, saves screenshots of the main dialog and the
-# About box in English and in Japanese under <build>/screenshots, quits through the
-# tray menu and prints the paths.
+# one, waits until the list is filled, saves screenshots of the main dialog, the
+# About box and the settings sheet's easy-connection page in English and in Japanese
+# under <build>/screenshots, quits through the tray menu and prints the paths.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=Tandrel.exe
@@ -51,6 +51,6 @@ windows_shots=$("$WINE" winepath -w "$shots" 2>/dev/null </dev/null)
 # The program's language comes from the locale Wine was started with.
 LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 "$root/tools/wine-run.sh" "$prefix" "$build/bin/showcase.exe" \
     "$program" "$windows_shots" ja >/dev/null 2> >(grep -v "setlocale" >&2)
-for name in main-en about-en main-ja about-ja; do
+for name in main-en about-en settings-en main-ja about-ja settings-ja; do
     echo "$shots/$name.png"
 done

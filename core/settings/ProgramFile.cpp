@@ -23,3 +23,8 @@ std::wstring GetProgramBaseName() {
     if (dot != std::wstring::npos && dot > 0) name.resize(dot);
     return name;
 }
+
+std::wstring GetApplicationTitle() {
+    std::wstring name = GetProgramBaseName();
+    return name.empty() ? L"Tandrel" : name;
+}

@@ -8,11 +8,7 @@
 
 namespace {
 
-// The program's name, as the application's own message boxes show it in their caption.
-std::wstring ProgramName() {
-    std::wstring name = GetProgramBaseName();
-    return name.empty() ? L"Tandrel" : name;
-}
+constexpr UINT kInFront = MB_SETFOREGROUND | MB_TOPMOST;
 
 class SystemWorkerMessageBox final : public WorkerMessageBox {
 public:
@@ -22,8 +18,12 @@ public:
         std::wstring_view format = length > 0 ? std::wstring_view(resource, length) : englishFormat;
         // The format is the program's own resource text; the network name is only an argument.
         std::wstring text = base::Format(format, argument);
-        std::wstring caption = ProgramName();
-        return ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), type);
+        std::wstring caption = GetApplicationTitle();
+        // Shown from the worker while the main window runs the progress dialog: owned by
+        // that window, the box would re-enable it when it closes, under the progress
+        // dialog that still runs. Without an owner it must come to the front by itself,
+        // or it would wait unseen behind the progress dialog.
+        return ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), type | kInFront);
     }
 };
 

@@ -1,6 +1,6 @@
 // The user interface's side of the worker: handing a command over, telling whether a
-// hand-over may happen here at all, ending the worker, and naming the property
-// dialog's unit.
+// hand-over may happen here at all, ending the worker, taking DataLock, and naming the
+// property dialog's unit.
 #include "core/worker/CommandThread.h"
 
 namespace {
@@ -113,6 +113,8 @@ void CCommandThread::RequestStop() {
 }
 
 bool CCommandThread::WaitForEnd(DWORD ms) { return WaitHandlingSentMessages(Handle(), nullptr, ms); }
+
+void CCommandThread::LockDataForWindow() { WaitHandlingSentMessages(DataLock.Handle(), nullptr, INFINITE); }
 
 void CCommandThread::SetPropertyUnit(int row, const ServerRecord& unit) {
     {

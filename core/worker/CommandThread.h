@@ -27,7 +27,8 @@
 //    command before may need DataLock to end; the worker never waits for it.
 //  - Every wait of the user interface that the worker's SendMessage can meet (a
 //    hand-over, the wait for the end) keeps handling sent messages: HandOver, WaitForEnd,
-//    StopAfterHandedOver.
+//    StopAfterHandedOver; so does its wait for DataLock (LockDataForWindow), which the
+//    poll holds across library calls that may be slow.
 //  - A command is stored under handOverGate_, which the worker closes for good once it
 //    has seen StopRequest. A command stored before that runs before the thread ends
 //    (its CommandLock released, its reply sent), none is stored after; so a stop never
@@ -99,8 +100,9 @@ public:
 
     // True when the calling thread must neither hand over a command nor start a modal
     // loop (a progress dialog, a message box): it is handling the worker's sent reply
-    // (InWorkerReply), or a message sent to it inside HandOver, WaitForEnd or
-    // StopAfterHandedOver. The worker cannot go on until that handler returns.
+    // (InWorkerReply), or a message sent to it inside HandOver, WaitForEnd,
+    // StopAfterHandedOver or LockDataForWindow. The wait's owner cannot go on until that
+    // handler returns.
     bool IsNested() const;
 
     // True while the calling thread handles a message sent from another thread, has not
@@ -129,6 +131,13 @@ public:
     // CMD_DISCONNECT_ALL) until this thread answers it. False when `ms` passed first.
     // The same locks as StopAfterHandedOver must be free.
     bool WaitForEnd(DWORD ms = INFINITE);
+
+    // The user interface's hold of DataLock (WindowDataLock below): waits as HandOver
+    // does, handling sent messages, so that the window still answers Windows' device
+    // notices and other programs while the worker's poll holds the lock across slow
+    // library calls. A handler run during the wait is nested (IsNested). Returns holding
+    // the lock; the caller releases it.
+    void LockDataForWindow();
 
     // The property dialog's unit, followed by identity: the worker reads the Wi-Fi state
     // of this unit wherever rows have moved since `row` showed it, and changes nothing
@@ -250,4 +259,21 @@ private:
     bool hasPropertyUnit_ = false;
 
     LostDeviceNotices lostDevices_;
+};
+
+// Holds the worker's DataLock on the user interface's side for as long as it lives
+// (CCommandThread::LockDataForWindow); holds nothing without a worker.
+class WindowDataLock {
+public:
+    explicit WindowDataLock(CCommandThread* worker) : worker_(worker) {
+        if (worker_) worker_->LockDataForWindow();
+    }
+    ~WindowDataLock() {
+        if (worker_) worker_->DataLock.Unlock();
+    }
+    WindowDataLock(const WindowDataLock&) = delete;
+    WindowDataLock& operator=(const WindowDataLock&) = delete;
+
+private:
+    CCommandThread* worker_;
 };

@@ -9,8 +9,7 @@ namespace {
 using ListLock = std::lock_guard<std::mutex>;
 
 bool Shows(const CDeviceServer& unit, const CUsbDevice& device, const DeviceIdentity& expected) {
-    return CDeviceServer::IsSameUnit(unit.record, expected.unit) &&
-           CUsbDevice::IsSameRecord(device.record, expected.device);
+    return IsSameIdentity({unit.record, device.record}, expected);
 }
 
 // Calls visit(row, adapter, unit, device, placeholder) for every row in order, until it
@@ -45,6 +44,10 @@ CDeviceServer* FindUnit(CAdapterList& list, const UnitRef& ref) {
 }
 
 }  // namespace
+
+bool IsSameIdentity(const DeviceIdentity& a, const DeviceIdentity& b) {
+    return CDeviceServer::IsSameUnit(a.unit, b.unit) && CUsbDevice::IsSameRecord(a.device, b.device);
+}
 
 int WorkerModel::RowCount() const {
     CAdapterList& list = CAdapterList::GetInstance();

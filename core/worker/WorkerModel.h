@@ -26,6 +26,9 @@ struct DeviceIdentity {
     UsbDeviceRecord device;
 };
 
+// Both name the same unit and device (CDeviceServer::IsSameUnit, CUsbDevice::IsSameRecord).
+bool IsSameIdentity(const DeviceIdentity& a, const DeviceIdentity& b);
+
 // A row copied out of the list.
 struct RowCopy {
     int row = 0;

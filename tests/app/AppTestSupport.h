@@ -5,6 +5,7 @@
 
 #include "base/Handle.h"
 #include "core/adapters/AdapterList.h"
+#include "standins/madeuppc/MadeUpPc.h"
 #include "tests/core/device/DeviceTestRecords.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -50,6 +52,7 @@ inline void PutModel(std::initializer_list<UnitModel> units, std::initializer_li
     list.adapters.clear();
     CLanAdapter wired;
     wired.name = L"Ethernet";
+    wired.description = L"Ethernet card";
     for (const UnitModel& unit : units) {
         CDeviceServer server(unit.record);
         for (const CUsbDevice& device : unit.devices) server.devices.push_back(device);
@@ -66,6 +69,19 @@ inline void PutModel(std::initializer_list<UnitModel> units, std::initializer_li
         adapter.easyConnectProfile = w.easyConnectProfile;
         list.adapters.push_back(std::move(adapter));
     }
+}
+
+// The PC every dialog of the test program sees: the default made-up PC, installed once,
+// before the first dialog opens the process's Wi-Fi client, and kept until the process
+// ends.
+inline void UseMadeUpPc() {
+    static MadeUpPc pc;
+    static const bool installed = [] {
+        BuildDefaultMadeUpPc(pc);
+        InstallMadeUpPc(pc);
+        return true;
+    }();
+    (void)installed;
 }
 
 inline void ClearModel() {
@@ -191,4 +207,44 @@ bool PumpUntil(Done done, DWORD ms = 20000) {
         }
     }
     return true;
+}
+
+// Calls `tick` every 10 ms from inside any message loop of this thread, a modal
+// window's included, for as long as it lives. One at a time.
+class ThreadTicker {
+public:
+    explicit ThreadTicker(std::function<void()> tick) {
+        Current() = std::move(tick);
+        id_ = ::SetTimer(nullptr, 0, 10, Proc);
+    }
+    ~ThreadTicker() {
+        ::KillTimer(nullptr, id_);
+        Current() = nullptr;
+    }
+    ThreadTicker(const ThreadTicker&) = delete;
+    ThreadTicker& operator=(const ThreadTicker&) = delete;
+
+private:
+    static std::function<void()>& Current() {
+        static std::function<void()> tick;
+        return tick;
+    }
+    static void CALLBACK Proc(HWND, UINT, UINT_PTR, DWORD) {
+        if (Current()) Current()();
+    }
+    UINT_PTR id_ = 0;
+};
+
+// The text of the first child of `dialog` in the class "Static" whose id is `id`
+// (0xFFFF for a template's control without an id).
+inline std::wstring ChildStaticText(HWND dialog, WORD id) {
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[16] = {};
+        ::GetClassNameW(child, className, 16);
+        if (::lstrcmpiW(className, L"Static") != 0 || static_cast<WORD>(::GetDlgCtrlID(child)) != id) continue;
+        wchar_t text[256] = {};
+        ::GetWindowTextW(child, text, 256);
+        return text;
+    }
+    return L"(none)";
 }

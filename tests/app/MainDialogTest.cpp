@@ -3,7 +3,6 @@
 #include "app/res/resource.h"
 #include "base/DebugOut.h"
 #include "core/settings/AppSettings.h"
-#include "standins/madeuppc/MadeUpPc.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/core/wifi/FakeFaultsFailTests.h"
 #include "tests/framework/RecordingTrayApi.h"
@@ -45,18 +44,6 @@ protected:
         return withWorker ? CTandrelDlg::CreateWorker() : nullptr;
     }
 };
-
-// The PC every dialog of this program sees: installed once, before the first dialog
-// opens the process's Wi-Fi client, and kept until the process ends.
-void UseMadeUpPc() {
-    static MadeUpPc pc;
-    static const bool installed = [] {
-        BuildDefaultMadeUpPc(pc);
-        InstallMadeUpPc(pc);
-        return true;
-    }();
-    (void)installed;
-}
 
 class MainDialogTest : public testing::Test {
 protected:

@@ -35,13 +35,13 @@ protected:
 struct Sheet {
     ProbePage first{IDD_TEST_PAGE_ONE};
     ProbePage second{IDD_TEST_PAGE_TWO};
+    framework::PropertySheet sheet{L"Sheet test"};
 
-    INT_PTR Run() {
-        framework::PropertySheet sheet(L"Sheet test");
+    Sheet() {
         sheet.AddPage(first);
         sheet.AddPage(second);
-        return sheet.DoModal(nullptr);
     }
+    INT_PTR Run(HWND owner = nullptr) { return sheet.DoModal(owner); }
 };
 
 void Press(ProbePage& page, int button) { ::PostMessageW(page.Sheet(), PSM_PRESSBUTTON, button, 0); }
@@ -91,6 +91,47 @@ TEST(PropertySheetTest, SheetHasOkAndCancelOnly) {
     EXPECT_TRUE(ok);
     EXPECT_FALSE(apply);
     EXPECT_FALSE(help);
+}
+
+// The window is known from the first page on, so that the sheet's owner can reach it
+// (bring it to the front instead of opening a second one); it is forgotten when the
+// sheet has ended.
+TEST(PropertySheetTest, RunningSheetIsKnownByItsWindowAndDisablesItsOwner) {
+    Sheet sheet;
+    HWND owner =
+        ::CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    HWND seen = nullptr;
+    bool ownerEnabled = true;
+    sheet.first.atInit = [&](ProbePage& page) {
+        seen = sheet.sheet.Handle();
+        ownerEnabled = ::IsWindowEnabled(owner) != FALSE;
+        EXPECT_EQ(seen, page.Sheet());
+        ::PostMessageW(seen, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    };
+    EXPECT_EQ(sheet.sheet.Handle(), nullptr) << "no sheet runs yet";
+    EXPECT_EQ(sheet.Run(owner), 0);
+    EXPECT_NE(seen, nullptr);
+    EXPECT_FALSE(::IsWindow(seen));
+    EXPECT_FALSE(ownerEnabled) << "the owner takes no input while the sheet runs";
+    EXPECT_TRUE(::IsWindowEnabled(owner));
+    EXPECT_EQ(sheet.sheet.Handle(), nullptr);
+    EXPECT_EQ(sheet.first.cancels, 1);
+    ::DestroyWindow(owner);
+}
+
+// IDOK and IDCANCEL are the sheet's buttons; the same command sent to a page takes no
+// values and ends nothing.
+TEST(PropertySheetTest, PageIgnoresTheSheetsCommands) {
+    Sheet sheet;
+    sheet.first.atInit = [](ProbePage& page) {
+        page.Send(WM_COMMAND, IDOK);
+        page.Send(WM_COMMAND, IDCANCEL);
+        Press(page, PSBTN_CANCEL);
+    };
+    EXPECT_EQ(sheet.Run(), 0);
+    EXPECT_EQ(sheet.first.oks, 0);
+    EXPECT_EQ(sheet.first.cancels, 1) << "only the sheet's own Cancel";
 }
 
 }  // namespace

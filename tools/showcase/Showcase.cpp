@@ -2,14 +2,18 @@
 //   showcase PROGRAM OUTPUT-FOLDER SUFFIX
 // Starts PROGRAM (Tandrel.exe or TandrelTest.exe, beside this tool) in the current
 // folder, waits until its first search has filled the list, saves the main dialog as
-// OUTPUT-FOLDER\main-SUFFIX.png and the About box as about-SUFFIX.png, quits through
-// the tray icon's menu and prints the two paths. The program's language is this
-// tool's own (start it with LC_ALL=ja_JP.UTF-8 for Japanese).
+// OUTPUT-FOLDER\main-SUFFIX.png, the About box as about-SUFFIX.png and the settings
+// sheet's easy-connection page (when the PC has a Wi-Fi adapter: its box ticked and
+// the second network chosen, so that the choice shows) as settings-SUFFIX.png,
+// cancels the sheet, quits through the tray icon's menu and prints the three paths.
+// The program's language is this tool's own (start it with LC_ALL=ja_JP.UTF-8 for
+// Japanese).
 // Exit codes: 0 done, 1 bad command line, 2 a window did not come, 3 a picture could
 // not be saved, 4 the program did not end through its menu.
 #include "base/Text.h"
 #include "tests/e2e/support/ChildProcess.h"
 #include "tests/e2e/support/RemoteMemory.h"
+#include "tests/e2e/support/SettingsSheetDriver.h"
 #include "tests/e2e/support/TandrelDriver.h"
 #include "tools/screencap/ScreenCapture.h"
 
@@ -42,6 +46,36 @@ bool SaveSettledWindow(HWND window, const std::wstring& path) {
         },
         10000, 200);
     return settled && screencap::WritePng(path, last);
+}
+
+enum class PageShot { Saved, NoWindow, NotSaved };
+
+// Opens the settings sheet from the toolbar, waits for its easy-connection page to be
+// filled, ticks the page's box and chooses the second network when there is an
+// adapter to show, saves the sheet and cancels it.
+PageShot SaveEasyConnectionPage(HWND main, const std::wstring& path) {
+    HWND sheet = e2e::tandrel::OpenSettingsFromToolbar(main, kBoundMs);
+    HWND page = sheet ? e2e::tandrel::ShowSettingsPage(sheet, 0, IDC_EC_USE, kBoundMs) : nullptr;
+    auto shown = [&](int id) { return ::IsWindowVisible(::GetDlgItem(page, id)) != FALSE; };
+    if (!page || !e2e::WaitUntil([&] { return shown(IDC_EC_USE) || shown(IDC_EC_MESSAGE); }, kBoundMs)) {
+        return PageShot::NoWindow;
+    }
+    if (shown(IDC_EC_USE)) {
+        if (!e2e::PressButton(page, IDC_EC_USE) ||
+            !e2e::WaitUntil([&] { return shown(IDC_EC_NETWORK_COMBO); }, kBoundMs)) {
+            return PageShot::NoWindow;
+        }
+        HWND networks = ::GetDlgItem(page, IDC_EC_NETWORK_COMBO);
+        if (e2e::SendBounded(networks, CB_GETCOUNT, 0, 0).value_or(0) >= 2) {
+            e2e::SendBounded(networks, CB_SETCURSEL, 1, 0);
+            e2e::SendBounded(page, WM_COMMAND, MAKEWPARAM(IDC_EC_NETWORK_COMBO, CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(networks));
+        }
+    }
+    const bool saved = SaveSettledWindow(sheet, path);
+    e2e::PressButton(sheet, IDCANCEL);
+    if (!e2e::WaitUntil([&] { return !::IsWindow(sheet); }, kBoundMs)) return PageShot::NoWindow;
+    return saved ? PageShot::Saved : PageShot::NotSaved;
 }
 
 }  // namespace
@@ -81,12 +115,27 @@ int wmain(int argc, wchar_t** argv) {
         return 3;
     }
     e2e::PressButton(about->window, IDOK);
-    if (!e2e::WaitUntil([&] { return !::IsWindow(about->window); }, kBoundMs) ||
-        !e2e::tandrel::QuitThroughTray(child.id(), kBoundMs) || !child.WaitForExit(kBoundMs)) {
+    if (!e2e::WaitUntil([&] { return !::IsWindow(about->window); }, kBoundMs)) {
+        Print(stderr, L"showcase: the About box did not close");
+        return 2;
+    }
+    const std::wstring settingsPath = folder + L"\\settings-" + suffix + L".png";
+    switch (SaveEasyConnectionPage(main, settingsPath)) {
+    case PageShot::Saved:
+        break;
+    case PageShot::NoWindow:
+        Print(stderr, L"showcase: the settings sheet did not show its first page");
+        return 2;
+    case PageShot::NotSaved:
+        Print(stderr, L"showcase: cannot save " + settingsPath);
+        return 3;
+    }
+    if (!e2e::tandrel::QuitThroughTray(child.id(), kBoundMs) || !child.WaitForExit(kBoundMs)) {
         Print(stderr, L"showcase: the program did not end through its tray menu");
         return 4;
     }
     Print(stdout, mainPath);
     Print(stdout, aboutPath);
+    Print(stdout, settingsPath);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "core/startup/StartupShortcut.h"
 
 #include "base/Format.h"
+#include "tests/core/startup/FakeStartupEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +12,6 @@
 #include <string>
 
 namespace {
-
-// Two folders of this test's own stand in for the Startup folders; either may be
-// "not available" (empty).
-class FakeEnvironment : public StartupEnvironment {
-public:
-    std::wstring perUser;
-    std::wstring common;
-    std::wstring module;
-
-    bool GetFolder(int csidl, std::wstring& folder) const override {
-        const std::wstring* f = csidl == CSIDL_STARTUP ? &perUser : csidl == CSIDL_COMMON_STARTUP ? &common : nullptr;
-        if (!f || f->empty()) return false;
-        folder = *f;
-        return true;
-    }
-    std::wstring GetModulePath() const override { return module; }
-};
 
 struct LinkContent {
     std::wstring target, workingFolder, description;
@@ -95,14 +79,14 @@ protected:
     std::wstring PerUserLink() const { return env_.perUser + L"\\Tandrel.lnk"; }
     std::wstring CommonLink() const { return env_.common + L"\\Tandrel.lnk"; }
     void PlaceCommonShortcut() {
-        FakeEnvironment other = env_;
+        FakeStartupEnvironment other = env_;
         other.perUser = env_.common;
         SetStartupShortcut(true, other);
         ASSERT_TRUE(Exists(CommonLink()));
     }
 
     std::wstring root_;
-    FakeEnvironment env_;
+    FakeStartupEnvironment env_;
 };
 
 TEST_F(StartupShortcutTest, PresenceInNeitherOneOrBothFolders) {
@@ -123,7 +107,7 @@ TEST_F(StartupShortcutTest, PresenceInNeitherOneOrBothFolders) {
         SetStartupShortcut(false, env_);
         if (c.inPerUser) SetStartupShortcut(true, env_);
         if (c.inCommon) PlaceCommonShortcut();
-        FakeEnvironment asked = env_;
+        FakeStartupEnvironment asked = env_;
         if (!c.perUserKnown) asked.perUser.clear();
         if (!c.commonKnown) asked.common.clear();
         EXPECT_EQ(IsStartupShortcutPresent(asked), c.present);
@@ -171,7 +155,7 @@ TEST_F(StartupShortcutTest, NothingIsCreatedWithoutAPerUserFolderOrAProgramPathT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeEnvironment asked = env_;
+        FakeStartupEnvironment asked = env_;
         if (!c.perUserKnown) asked.perUser.clear();
         asked.module = c.module;
         SetStartupShortcut(true, asked);
@@ -210,7 +194,7 @@ TEST_F(StartupShortcutTest, RemovingClearsBothFolders) {
         SCOPED_TRACE(c.what);
         SetStartupShortcut(true, env_);
         PlaceCommonShortcut();
-        FakeEnvironment asked = env_;
+        FakeStartupEnvironment asked = env_;
         if (!c.perUserKnown) asked.perUser.clear();
         SetStartupShortcut(false, asked);
         EXPECT_EQ(Exists(PerUserLink()), c.perUserLeft);

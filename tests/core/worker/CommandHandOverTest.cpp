@@ -304,4 +304,35 @@ TEST_F(WorkerTest, NoHandOverFromAMessageSentDuringAHandOversWait) {
     EXPECT_TRUE(Rows()[0].device.connected);
 }
 
+TEST_F(WorkerTest, WindowsWaitForDataLockAnswersSentMessages) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 1)};
+    StartWith(world, 1);
+
+    // The worker's poll holds the lock across library calls that may take seconds;
+    // meanwhile Windows' device notice (sent) must still reach the window, and its
+    // handler counts as nested, since the window's wait cannot go on before it returns.
+    ASSERT_TRUE(worker_->DataLock.Lock(10000));
+    bool handled = false;
+    bool nested = false;
+    recorder_.onDeviceChange = [&] {
+        handled = true;
+        nested = worker_->IsNested();
+        worker_->DataLock.Unlock();
+    };
+    std::thread windows([&] {
+        DWORD_PTR answer = 0;
+        ::SendMessageTimeoutW(recorder_.Handle(), WM_DEVICECHANGE, 0x8000, 0, SMTO_NORMAL, 10000, &answer);
+    });
+    {
+        WindowDataLock hold(worker_.get());
+        EXPECT_TRUE(handled);
+        EXPECT_TRUE(nested);
+        EXPECT_FALSE(worker_->IsNested()) << "nested only while the wait runs";
+    }
+    windows.join();
+    ASSERT_TRUE(worker_->DataLock.Lock(0)) << "the hold gave the lock back";
+    worker_->DataLock.Unlock();
+}
+
 }  // namespace

@@ -520,7 +520,7 @@ TEST_F(WorkerTest, AConnectedRowWithAnotherStatusIsReportedEveryCycle) {
         EXPECT_EQ(notice.row, 1);
         EXPECT_EQ(notice.reason, 0);
         ASSERT_EQ(notice.devices.size(), 1u);
-        EXPECT_TRUE(SameIdentity(notice.devices[0].identity, chosen));
+        EXPECT_TRUE(IsSameIdentity(notice.devices[0].identity, chosen));
         EXPECT_EQ(notice.devices[0].status, STATUS_NETWORK_ERROR);
     }
 }
@@ -547,7 +547,7 @@ TEST_F(WorkerTest, ALostDeviceIsNamedAfterItsRowHasMoved) {
     EXPECT_EQ(notices[0].row, 1);
     EXPECT_EQ(notices[0].reason, -1);
     ASSERT_EQ(notices[0].devices.size(), 1u);
-    EXPECT_TRUE(SameIdentity(notices[0].devices[0].identity, chosen));
+    EXPECT_TRUE(IsSameIdentity(notices[0].devices[0].identity, chosen));
     EXPECT_EQ(notices[0].devices[0].displayName, "Device 1-1");
     EXPECT_EQ(notices[0].devices[0].status, STATUS_ABLE_TO_CONNECT);
     EXPECT_TRUE(worker_->TakeLostDevices().empty());

@@ -31,10 +31,6 @@ inline size_t CountLines(const std::vector<std::string>& lines, std::string_view
         std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
 }
 
-inline bool SameIdentity(const DeviceIdentity& a, const DeviceIdentity& b) {
-    return CDeviceServer::IsSameUnit(a.unit, b.unit) && CUsbDevice::IsSameRecord(a.device, b.device);
-}
-
 class WorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -20,15 +20,6 @@ using ::testing::ElementsAre;
 
 using MainDialogTest = TandrelFixture;
 
-bool ButtonEnabled(HWND toolbar, int command) {
-    const auto buttons = e2e::ToolbarButtons(toolbar);
-    if (!buttons) return false;
-    for (const e2e::ToolbarButton& b : *buttons) {
-        if (b.command == command && !b.separator) return b.enabled;
-    }
-    return false;
-}
-
 std::string FirstLine(const std::wstring& path) {
     std::ifstream file(base::WideToUtf8(path));
     std::string line;
@@ -74,7 +65,7 @@ TEST_F(MainDialogTest, ShowsVersionRowsToolbarPanelAndTrayIcon) {
     // Choosing a row enables its property button.
     HWND list = ::GetDlgItem(main, IDC_MAIN_DEVICE_LIST);
     ASSERT_TRUE(e2e::ClickListItem(list, 1));
-    EXPECT_TRUE(e2e::WaitUntil([&] { return ButtonEnabled(toolbar, ID_SHOW_PROPERTY); }));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ToolbarButtonEnabled(toolbar, ID_SHOW_PROPERTY); }));
     EXPECT_EQ(e2e::SelectedListItem(list), 1);
 
     EXPECT_TRUE(e2e::WaitUntil([] { return e2e::FindTrayIcon(e2e::tandrel::kName).has_value(); }))

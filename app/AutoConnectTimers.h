@@ -1,0 +1,88 @@
+// The rules of the main dialog's two timers and of every chance of automatic connection.
+//
+// Timer 1 is the start phase: every 4 s for the first 80 s an automatic-connection pass,
+// ending early once a pass finds nothing more to connect. Timer 2 follows for the rest
+// of the run: every 4 s (once 20 s after a lost-device balloon) it has the worker check
+// the devices, or search when no unit is known yet (every second tick), all only while
+// automatic connection is on. A list update in the periodic phase and WM_AUTO_CONNECT
+// are the other chances of a pass; a user's disconnect makes the next chance pass.
+//
+// Pure logic: the dialog hands it each tick and event, and it asks and acts through
+// AutoConnectHost, so tests drive it with a clock of their own. Once an exit begins
+// (Suspend) both timers stop and no pass runs, whatever arrives.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+class AutoConnectHost {
+public:
+    virtual ~AutoConnectHost() = default;
+    virtual void StartTimer(UINT_PTR id, UINT ms) = 0;
+    virtual void StopTimer(UINT_PTR id) = 0;
+    // The worker has no command pending.
+    virtual bool IsIdle() const = 0;
+    // A pass may show its progress dialogs now: no modal window of the dialog is open
+    // and the dialog is not inside a wait of the worker's.
+    virtual bool MayRunPass() const = 0;
+    virtual bool FirstSearchDone() const = 0;
+    virtual bool AutoConnectSetting() const = 0;
+    // An adapter has been shown since the last easy-connection switch.
+    virtual bool IsAdapterShown() const = 0;
+    // The adapter list knows at least one unit.
+    virtual bool UnitKnown() const = 0;
+    // One automatic-connection pass (AutoConnectPass.h): 1, 2 or 3.
+    virtual int AutoConnect() = 0;
+    // Hand the worker CMD_CHECK, or CMD_SEARCH, with the toolbar's drawing held until
+    // the next list update.
+    virtual void IssueCheck() = 0;
+    virtual void IssueSearch() = 0;
+};
+
+class AutoConnectTimers {
+public:
+    static constexpr UINT_PTR kStartTimer = 1;
+    static constexpr UINT_PTR kPeriodicTimer = 2;
+    static constexpr UINT kTickMs = 4000;
+    static constexpr unsigned kStartPhaseMs = 80000;
+    static constexpr UINT kAfterBalloonMs = 20000;
+
+    // From the set-up: timer 1 starts.
+    void Start(AutoConnectHost& host);
+    void OnTimer(AutoConnectHost& host, UINT_PTR id);
+    // WM_THREAD_UPDATE saying the lists changed: a pass in the periodic phase.
+    void OnListChanged(AutoConnectHost& host);
+    // WM_AUTO_CONNECT: one pass, from any sender.
+    void OnAutoConnectMessage(AutoConnectHost& host);
+    // The user disconnected a device: the next chance passes, so it is not connected
+    // again at once.
+    void OnUserDisconnect() { SkipNextAutoConnect = true; }
+    // A balloon for one lost device: timer 2 waits 20 s before its next tick, also when
+    // it was not running yet.
+    void OnLostBalloon(AutoConnectHost& host);
+    // An exit begins: both timers stop and no pass runs until Resume.
+    void Suspend(AutoConnectHost& host);
+    // The exit was cancelled: the timer of the current phase runs again.
+    void Resume(AutoConnectHost& host);
+    bool Suspended() const { return suspended_; }
+
+    bool SkipNextAutoConnect = false;
+    bool AutoConnectRunning = false;
+    bool PeriodicPhase = false;
+    // Milliseconds of the start phase counted in timer 1's ticks.
+    unsigned StartupElapsed = 0;
+    bool LostBalloonShown = false;
+    // Without units, timer 2 searches on every second tick. One dialog per process, so
+    // the byte lives here with its rules.
+    uint8_t SearchToggle = 1;
+
+private:
+    void OnStartTick(AutoConnectHost& host);
+    void OnPeriodicTick(AutoConnectHost& host);
+    void EnterPeriodicPhase(AutoConnectHost& host);
+    // A chance of a pass: false when the rules say no pass now.
+    bool MayPass(const AutoConnectHost& host) const;
+
+    bool suspended_ = false;
+};

@@ -1,0 +1,256 @@
+// The main dialog's commands: connecting and disconnecting by double-click, the
+// easy-connection switches, search again, the property window, help, automatic
+// connection and its timers, lost-device balloons, Windows' device notices and the
+// messages of a second instance.
+#include "app/TandrelDlg.h"
+
+#include "app/ConnectDialog.h"
+#include "app/DeviceProperty.h"
+#include "app/HelpFile.h"
+#include "app/res/resource.h"
+#include "base/Format.h"
+#include "base/Text.h"
+#include "core/adapters/AdapterList.h"
+#include "core/settings/AppSettings.h"
+#include "core/settings/ProgramFile.h"
+#include "framework/MessageBoxApi.h"
+#include "framework/Resources.h"
+
+#include <dbt.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr UINT kConfirmation = MB_OKCANCEL | MB_ICONEXCLAMATION;
+constexpr UINT kRefusal = MB_OK | MB_ICONHAND;
+
+}  // namespace
+
+// ---- Double-click ----
+
+void CTandrelDlg::OnListDblClk() {
+    if (!IsIdle() || ExitBegun || !MayStartModal()) return;
+    const int row = DeviceList.FirstSelected();
+    if (row < 0) return;
+    ChosenDevice chosen;
+    if (!CopyChosenDevice(CAdapterList::GetInstance(), row, chosen)) return;
+    if (chosen.noDevice) {
+        ShowBox(IDS_NO_USB_DEVICE, {}, kRefusal);
+        return;
+    }
+    switch (chosen.status) {
+    case STATUS_ABLE_TO_CONNECT:
+        ConnectChosen(chosen);
+        break;
+    case STATUS_YOU_ARE_USING:
+        DisconnectChosen(chosen);
+        break;
+    case STATUS_USED_BY_OTHER:
+        ShowBox(IDS_USED_BY_OTHER, chosen.displayName, kRefusal);
+        break;
+    default:
+        break;
+    }
+}
+
+// After the confirmation the rows may have moved (the worker searches while the box is
+// open) and the exit may have begun: the command goes to the device the user was
+// asked about, only while its row still shows it as it was, and the names saved are
+// the ones captured with the choice.
+void CTandrelDlg::ConnectChosen(const ChosenDevice& chosen) {
+    if (ShowBox(IDS_CONFIRM_CONNECT, chosen.displayName, kConfirmation) != IDOK) return;
+    if (!Worker || ExitBegun || !RowStillShows(CAdapterList::GetInstance(), chosen)) return;
+    if (!Worker->HandOver(CMD_CONNECT, PHASE_CONNECTING, chosen.row, &chosen.identity)) return;
+    LostBalloons.Forget(chosen.identity);
+    RunProgress(chosen.displayName);
+    AppSettings& settings = AppSettings::GetInstance();
+    settings.RemoveNonAutoConnect(chosen.productName);
+    settings.Save();
+}
+
+void CTandrelDlg::DisconnectChosen(const ChosenDevice& chosen) {
+    if (ShowBox(IDS_CONFIRM_DISCONNECT, chosen.displayName, kConfirmation) != IDOK) return;
+    if (!Worker || ExitBegun || !RowStillShows(CAdapterList::GetInstance(), chosen)) return;
+    if (!Worker->HandOver(CMD_DISCONNECT, PHASE_DISCONNECTING, chosen.row, &chosen.identity)) return;
+    // Not connected again by the next automatic chance.
+    Timers.OnUserDisconnect();
+    LostBalloons.Forget(chosen.identity);
+    RunProgress(chosen.displayName);
+    AppSettings& settings = AppSettings::GetInstance();
+    // Once per disconnect, also when the name is there already.
+    settings.nonAutoConnectDeviceName.push_back(chosen.productName);
+    settings.Save();
+}
+
+// ---- Toolbar ----
+
+void CTandrelDlg::SwitchEasyConnection(bool apply) {
+    if (!Worker || !IsIdle() || ExitBegun || !MayStartModal()) return;
+    // Periodic checks pause until an adapter is shown again.
+    AdapterShown = false;
+    CAdapterList& list = CAdapterList::GetInstance();
+    if (AnyDeviceConnected(list)) {
+        if (ShowBox(IDS_CONFIRM_EASYCONNECT, {}, kConfirmation) != IDOK || ExitBegun) return;
+    }
+    // No unit sweep here: the worker sweeps after the switch, before its search. Here
+    // it could fall between two merges of a search under way and drop the units that
+    // search had just found.
+    const int phase = AnyDeviceConnected(list) ? PHASE_DISCONNECT_CONNECTED
+                      : apply                  ? PHASE_EASYCONNECT_APPLY
+                                               : PHASE_EASYCONNECT_CANCEL;
+    if (Worker->HandOver(apply ? CMD_EASYCONNECT_APPLY : CMD_EASYCONNECT_CANCEL, phase)) RunProgress({});
+}
+
+void CTandrelDlg::OnSearchAgain() {
+    // Without a worker nothing would ever enable the list and the button again.
+    if (!Worker || !IsIdle()) return;
+    EnableToolButton(ID_SEARCH_AGAIN, false);
+    EnableToolButton(ID_SHOW_PROPERTY, false);
+    DeviceList.Enable(false);
+    if (Worker->HandOver(CMD_SEARCH, PHASE_SEARCHING)) return;
+    // Refused (an exit has begun, or a wait of the worker's is under way): no list
+    // update will come to enable them.
+    DeviceList.Enable(true);
+    EnableToolButton(ID_SEARCH_AGAIN, true);
+    EnableToolButton(ID_SHOW_PROPERTY, DeviceList.FirstSelected() >= 0);
+}
+
+void CTandrelDlg::OnShowProperty() {
+    if (!IsIdle()) return;
+    const int row = DeviceList.FirstSelected();
+    if (row >= 0) RunProperty(row);
+}
+
+void CTandrelDlg::OnShowDeviceProperty(int row) { RunProperty(row); }
+
+void CTandrelDlg::RunProperty(int row) {
+    if (!Worker || ExitBegun || !MayStartModal()) return;
+    ModalScope modal(ModalDepth);
+    CDeviceProperty property(Worker.get(), row);
+    property.Run(hwnd_);
+}
+
+void CTandrelDlg::OnHelp() { OpenHelp(hwnd_); }
+
+// ---- Windows and a second instance ----
+
+void CTandrelDlg::OnDeviceChange(WPARAM event) {
+    if (Worker && (event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE)) Worker->OsDetectEvent.Set();
+}
+
+void CTandrelDlg::OnActivateInstance() {
+    if (IsVisible()) {
+        BringToForeground();
+        return;
+    }
+    ShowToUser();
+}
+
+void CTandrelDlg::OnStartupInstance() {
+    const AppSettings& settings = AppSettings::GetInstance();
+    if (IsVisible()) {
+        BringToForeground();
+    } else if (settings.isResident && settings.isMinimizeOnBoot) {
+        // ShowAllowed stays as it is: a window kept in the tray stays there.
+        Show(SW_SHOWMINIMIZED);
+    } else {
+        ShowToUser();
+    }
+}
+
+// ---- Lost devices ----
+
+// The message's row is not used: by now it may show another device. The notices the
+// worker queued with it name each device by identity (CCommandThread::TakeLostDevices),
+// and a message whose notices an earlier one took finds nothing new.
+void CTandrelDlg::OnDeviceLost() {
+    if (!Worker) return;
+    const std::optional<LostDeviceBalloon> balloon = LostBalloons.Take(Worker->TakeLostDevices(), ::GetTickCount64());
+    if (!balloon) return;
+    ShowLostBalloon(*balloon);
+    // The worker has searched after a loss already; a search behind a command that
+    // waits for Windows would freeze the window, so only when idle, and never waiting.
+    if (IsIdle() && !ExitBegun) Worker->TryHandOver(CMD_SEARCH, PHASE_SEARCHING);
+    if (!balloon->several) Timers.OnLostBalloon(*this);
+}
+
+void CTandrelDlg::ShowLostBalloon(const LostDeviceBalloon& balloon) {
+    const std::wstring title =
+        balloon.several ? framework::LoadResourceString(IDS_LOST_MULTIPLE)
+                        : LostBalloonTitle(framework::LoadResourceString(IDS_LOST_TITLE),
+                                           base::AnsiToWide(balloon.displayName), framework::TrayIcon::kTitleCapacity);
+    const std::wstring text = framework::LoadResourceString(balloon.error ? IDS_LOST_UNSTABLE : IDS_LOST_RECONNECT);
+    TrayIconData.ShowBalloon(title, text, balloon.error ? NIIF_ERROR : NIIF_INFO);
+}
+
+// ---- Automatic connection ----
+
+void CTandrelDlg::OnAutoConnectMessage() { Timers.OnAutoConnectMessage(*this); }
+
+bool CTandrelDlg::IsIdle() const { return !Worker || Worker->PendingCommand.load() == 0; }
+
+// Also no pass while another modal window of the dialog is open: its progress dialogs
+// would stand over the user's confirmation or property window, and the user's command
+// would then wait behind the pass's.
+bool CTandrelDlg::MayRunPass() const {
+    return Worker && !ExitBegun && ModalDepth == 0 && MayStartModal() && OwnedWindows().empty();
+}
+
+bool CTandrelDlg::FirstSearchDone() const { return Worker && Worker->FirstSearchDone.load() != 0; }
+
+bool CTandrelDlg::AutoConnectSetting() const { return AppSettings::GetInstance().isAutoConnectSetting != 0; }
+
+bool CTandrelDlg::UnitKnown() const {
+    CAdapterList& list = CAdapterList::GetInstance();
+    std::lock_guard guard(list.Lock());
+    return list.GetServer(0) != nullptr;
+}
+
+int CTandrelDlg::AutoConnect() { return RunAutoConnectPass(*this); }
+
+void CTandrelDlg::IssueCheck() {
+    if (!Worker || ExitBegun) return;
+    HoldToolBar(true);
+    if (!Worker->HandOver(CMD_CHECK, PHASE_SEARCHING)) HoldToolBar(false);
+}
+
+void CTandrelDlg::IssueSearch() {
+    if (!Worker || ExitBegun) return;
+    HoldToolBar(true);
+    if (!Worker->HandOver(CMD_SEARCH, PHASE_SEARCHING)) HoldToolBar(false);
+}
+
+bool CTandrelDlg::CopyRow(int row, ChosenDevice& out) { return CopyChosenDevice(CAdapterList::GetInstance(), row, out); }
+
+bool CTandrelDlg::IsNonAutoConnect(const std::wstring& productName) const {
+    return AppSettings::GetInstance().IsNonAutoConnect(productName);
+}
+
+// No confirmation and no change to the list: the device is connected as the row showed
+// it a moment ago, by identity, so a row that moved meanwhile connects nothing else.
+bool CTandrelDlg::Connect(const ChosenDevice& device) {
+    if (!Worker || ExitBegun) return false;
+    if (!Worker->HandOver(CMD_CONNECT, PHASE_CONNECTING, device.row, &device.identity)) return false;
+    RunProgress(device.displayName);
+    return !ExitBegun;
+}
+
+// ---- Boxes and the progress dialog ----
+
+int CTandrelDlg::ShowBox(UINT textId, std::string_view deviceName, UINT type) {
+    ModalScope modal(ModalDepth);
+    // The format is the program's own string; the device name is only an argument.
+    const std::wstring text = base::Format(framework::LoadResourceString(textId), base::AnsiToWide(deviceName));
+    return framework::ShowMessageBox(hwnd_, text, GetApplicationTitle(), type);
+}
+
+void CTandrelDlg::RunProgress(std::string_view deviceName, bool forExit) {
+    ModalScope modal(ModalDepth);
+    CConnectDialog progress(Worker.get(), deviceName, forExit);
+    Progress = &progress;
+    progress.Run(hwnd_);
+    Progress = nullptr;
+}

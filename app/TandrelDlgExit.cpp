@@ -1,0 +1,142 @@
+// The main dialog's ways out: the caption's close button, the tray menu's Quit, the
+// system menu's Exit, and Windows ending the session.
+//
+// Every request may arrive while a modal window of the dialog is open: the exit's own
+// confirmation or progress dialog, a user's confirmation, the property, About or
+// settings window, the tray menu. The first request marks the exit and stops both
+// timers at once, so nothing connects from then on; later ones are ignored. The exit
+// itself runs from the dialog's own loop once the other windows are gone: it cancels
+// them first, and waits for the progress dialog of a running command, which ends with
+// its command.
+#include "app/TandrelDlg.h"
+
+#include "app/ConnectDialog.h"
+#include "app/res/resource.h"
+#include "base/DebugOut.h"
+#include "core/adapters/AdapterList.h"
+#include "core/settings/AppSettings.h"
+
+#include <vector>
+
+namespace {
+
+bool IsOwnedBy(HWND window, HWND owner) {
+    for (HWND up = ::GetWindow(window, GW_OWNER); up; up = ::GetWindow(up, GW_OWNER)) {
+        if (up == owner) return true;
+    }
+    return false;
+}
+
+struct OwnedSearch {
+    HWND owner;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectOwned(HWND window, LPARAM search) {
+    auto* s = reinterpret_cast<OwnedSearch*>(search);
+    if (::IsWindowVisible(window) && IsOwnedBy(window, s->owner)) s->found.push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+void CTandrelDlg::OnClose() {
+    if (AppSettings::GetInstance().isResident) {
+        ShowAllowed = false;
+        Show(SW_HIDE);
+        return;
+    }
+    RequestExit();
+}
+
+void CTandrelDlg::OnTrayQuit() {
+    ShowToUser();
+    RequestExit();
+}
+
+void CTandrelDlg::RequestExit() {
+    if (ExitBegun) return;
+    ExitBegun = true;
+    Timers.Suspend(*this);
+    RunExitWhenFree();
+}
+
+void CTandrelDlg::RunExitWhenFree() {
+    if (ModalDepth == 0 && MayStartModal() && OwnedWindows().empty()) {
+        KillTimer(kExitTimer);
+        ExitApplication();
+        return;
+    }
+    CloseOwnedWindows();
+    SetTimer(kExitTimer, kExitRetryMs);
+}
+
+void CTandrelDlg::ExitApplication() {
+    if (IsVisible()) {
+        BringToForeground();
+    } else {
+        ShowToUser();
+    }
+    if (Worker && AnyDeviceConnected(CAdapterList::GetInstance())) {
+        if (!QuietExit) {
+            const int answer = ShowBox(IDS_CONFIRM_EXIT, {}, MB_OKCANCEL | MB_ICONEXCLAMATION);
+            // Windows' end of session, arriving meanwhile, closes the box and wants the exit.
+            if (answer != IDOK && !QuietExit) {
+                ExitBegun = false;
+                Timers.Resume(*this);
+                return;
+            }
+        }
+        if (Worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT)) RunProgress({}, true);
+    }
+    base::DebugOut(L"Terminate!\n");
+    StopWorker();
+    AppSettings::GetInstance().Save();
+    End(1);
+}
+
+void CTandrelDlg::StopWorker() {
+    if (Worker) Worker->StopAfterHandedOver();
+}
+
+bool CTandrelDlg::OnQueryEndSession() {
+    ShutdownPending = true;
+    QuietExit = true;
+    if (ExitBegun) {
+        // The exit's confirmation, if it is open, closes and the exit goes on.
+        CloseOwnedWindows();
+    } else {
+        RequestExit();
+    }
+    return true;
+}
+
+// Windows may end the process as soon as this returns: every device is disconnected
+// and the worker has ended by then. The settings are not saved and the window stays.
+void CTandrelDlg::OnEndSession(bool ending) {
+    if (!ending) return;
+    ShutdownPending = true;
+    Timers.Suspend(*this);
+    if (!Worker) return;
+    if (AnyDeviceConnected(CAdapterList::GetInstance())) Worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT);
+    base::DebugOut(L"Terminate!\n");
+    Worker->StopAfterHandedOver();
+}
+
+bool CTandrelDlg::MayStartModal() const { return !Worker || !Worker->IsNested(); }
+
+std::vector<HWND> CTandrelDlg::OwnedWindows() const {
+    OwnedSearch search{hwnd_, {}};
+    ::EnumThreadWindows(::GetCurrentThreadId(), CollectOwned, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void CTandrelDlg::CloseOwnedWindows() const {
+    // The tray menu's loop, should it run.
+    ::EndMenu();
+    for (HWND window : OwnedWindows()) {
+        if (Progress && window == Progress->Handle()) continue;
+        // A message box, a dialog or a property sheet: each takes it as its Cancel.
+        ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    }
+}

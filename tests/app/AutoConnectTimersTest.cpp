@@ -1,0 +1,286 @@
+// Timers 1 and 2 on a clock of the test's own: each step jumps to the next timer that is
+// due, as Windows would deliver WM_TIMER, so 80 s of start phase take no time.
+#include "app/AutoConnectTimers.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ClockHost : public AutoConnectHost {
+public:
+    // Running timers: id -> {period, next due time}.
+    struct Timer {
+        UINT period;
+        ULONGLONG due;
+    };
+    std::map<UINT_PTR, Timer> timers;
+    ULONGLONG now = 0;
+
+    bool idle = true;
+    bool mayRunPass = true;
+    bool firstSearchDone = true;
+    bool autoConnect = true;
+    bool adapterShown = true;
+    bool unitKnown = true;
+    // What each pass answers, in turn; the last one repeats.
+    std::vector<int> passResults = {2};
+
+    std::vector<ULONGLONG> passes;
+    std::vector<ULONGLONG> checks;
+    std::vector<ULONGLONG> searches;
+
+    void StartTimer(UINT_PTR id, UINT ms) override { timers[id] = {ms, now + ms}; }
+    void StopTimer(UINT_PTR id) override { timers.erase(id); }
+    bool IsIdle() const override { return idle; }
+    bool MayRunPass() const override { return mayRunPass; }
+    bool FirstSearchDone() const override { return firstSearchDone; }
+    bool AutoConnectSetting() const override { return autoConnect; }
+    bool IsAdapterShown() const override { return adapterShown; }
+    bool UnitKnown() const override { return unitKnown; }
+    int AutoConnect() override {
+        passes.push_back(now);
+        const size_t i = std::min(passes.size(), passResults.size()) - 1;
+        return passResults[i];
+    }
+    void IssueCheck() override { checks.push_back(now); }
+    void IssueSearch() override { searches.push_back(now); }
+
+    // Delivers the due timers in time order until `until` (ms).
+    void RunUntil(AutoConnectTimers& rules, ULONGLONG until) {
+        for (;;) {
+            UINT_PTR next = 0;
+            ULONGLONG due = ~0ull;
+            for (const auto& [id, timer] : timers) {
+                if (timer.due < due) {
+                    due = timer.due;
+                    next = id;
+                }
+            }
+            if (next == 0 || due > until) break;
+            now = due;
+            timers[next].due = now + timers[next].period;
+            rules.OnTimer(*this, next);
+        }
+        now = until;
+    }
+    bool Running(UINT_PTR id) const { return timers.count(id) != 0; }
+};
+
+constexpr UINT_PTR kStart = AutoConnectTimers::kStartTimer;
+constexpr UINT_PTR kPeriodic = AutoConnectTimers::kPeriodicTimer;
+
+std::vector<ULONGLONG> Every4sFrom(ULONGLONG first, ULONGLONG last) {
+    std::vector<ULONGLONG> times;
+    for (ULONGLONG t = first; t <= last; t += 4000) times.push_back(t);
+    return times;
+}
+
+TEST(AutoConnectTimersTest, StartPhaseEndsAfter80sOrWhenAPassFindsNothingMore) {
+    struct Case {
+        const char* name;
+        std::vector<int> passResults;
+        bool autoConnect;
+        // Passes run, and when timer 2 took over.
+        size_t passes;
+        ULONGLONG periodicFrom;
+    };
+    const Case cases[] = {
+        // Every pass connected its last row: twenty passes, the 21st tick (84 s, the first
+        // past 80 s) switches.
+        {"keeps connecting", {2}, true, 20, 84000},
+        {"nothing to connect (empty list)", {3}, true, 1, 4000},
+        {"last row not connectable", {2, 2, 1}, true, 3, 12000},
+        {"automatic connection off", {2}, false, 0, 84000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockHost host;
+        host.passResults = c.passResults;
+        host.autoConnect = c.autoConnect;
+        AutoConnectTimers rules;
+        rules.Start(host);
+        host.RunUntil(rules, c.periodicFrom - 1);
+        EXPECT_TRUE(host.Running(kStart));
+        EXPECT_FALSE(rules.PeriodicPhase);
+        host.RunUntil(rules, c.periodicFrom);
+        EXPECT_FALSE(host.Running(kStart));
+        EXPECT_TRUE(host.Running(kPeriodic));
+        EXPECT_TRUE(rules.PeriodicPhase);
+        EXPECT_EQ(host.passes.size(), c.passes);
+        // Nothing restarts timer 1.
+        host.RunUntil(rules, 200000);
+        EXPECT_FALSE(host.Running(kStart));
+    }
+}
+
+TEST(AutoConnectTimersTest, StartTickPassesWhileTheWorldIsNotReady) {
+    ClockHost host;
+    AutoConnectTimers rules;
+    rules.Start(host);
+    host.firstSearchDone = false;
+    host.RunUntil(rules, 8000);
+    host.firstSearchDone = true;
+    host.idle = true;
+    host.mayRunPass = false;  // say, the user's confirmation box is open
+    host.RunUntil(rules, 12000);
+    EXPECT_TRUE(host.passes.empty());
+    host.mayRunPass = true;
+    // A user's disconnect makes the next chance pass, and only that one.
+    rules.OnUserDisconnect();
+    host.RunUntil(rules, 16000);
+    EXPECT_TRUE(host.passes.empty());
+    EXPECT_FALSE(rules.SkipNextAutoConnect);
+    host.RunUntil(rules, 20000);
+    EXPECT_EQ(host.passes, std::vector<ULONGLONG>{20000});
+}
+
+TEST(AutoConnectTimersTest, PeriodicTicksCheckOrSearchEverySecondTickWithoutUnits) {
+    ClockHost host;
+    host.passResults = {3};
+    AutoConnectTimers rules;
+    rules.Start(host);
+    host.RunUntil(rules, 4000);
+    ASSERT_TRUE(rules.PeriodicPhase);
+
+    host.RunUntil(rules, 20000);
+    EXPECT_EQ(host.checks, Every4sFrom(8000, 20000));
+    EXPECT_TRUE(host.searches.empty());
+
+    host.unitKnown = false;
+    host.checks.clear();
+    host.RunUntil(rules, 40000);
+    // SearchToggle starts at 1: the first tick without units searches.
+    EXPECT_EQ(host.searches, (std::vector<ULONGLONG>{24000, 32000, 40000}));
+    EXPECT_TRUE(host.checks.empty());
+
+    struct Pause {
+        const char* name;
+        bool ClockHost::*flag;
+    };
+    for (const Pause& p : {Pause{"busy", &ClockHost::idle}, Pause{"adapter not shown", &ClockHost::adapterShown},
+                           Pause{"automatic connection off", &ClockHost::autoConnect}}) {
+        SCOPED_TRACE(p.name);
+        host.unitKnown = true;
+        host.checks.clear();
+        host.*p.flag = false;
+        host.RunUntil(rules, host.now + 12000);
+        EXPECT_TRUE(host.checks.empty());
+        host.*p.flag = true;
+    }
+}
+
+TEST(AutoConnectTimersTest, BalloonDelaysTheNextPeriodicTickBy20s) {
+    ClockHost host;
+    host.passResults = {3};
+    AutoConnectTimers rules;
+    rules.Start(host);
+    host.RunUntil(rules, 10000);
+    host.checks.clear();
+
+    rules.OnLostBalloon(host);
+    host.RunUntil(rules, 29999);
+    EXPECT_TRUE(host.checks.empty());
+    host.RunUntil(rules, 42000);
+    // The late tick checks too, then the timer is back at 4 s.
+    EXPECT_EQ(host.checks, (std::vector<ULONGLONG>{30000, 34000, 38000, 42000}));
+    EXPECT_FALSE(rules.LostBalloonShown);
+}
+
+TEST(AutoConnectTimersTest, BalloonDuringTheStartPhaseStartsTimer2Too) {
+    ClockHost host;
+    AutoConnectTimers rules;
+    rules.Start(host);
+    host.RunUntil(rules, 5000);
+    rules.OnLostBalloon(host);
+    EXPECT_TRUE(host.Running(kStart));
+    ASSERT_TRUE(host.Running(kPeriodic));
+    host.RunUntil(rules, 25000);
+    EXPECT_EQ(host.checks, std::vector<ULONGLONG>{25000});
+    EXPECT_FALSE(rules.PeriodicPhase) << "the start phase goes on beside it";
+}
+
+TEST(AutoConnectTimersTest, ListUpdatesAndTheMessagePassOnlyWhenTheRulesAllow) {
+    ClockHost host;
+    AutoConnectTimers rules;
+    rules.Start(host);
+    rules.OnListChanged(host);
+    EXPECT_TRUE(host.passes.empty()) << "the start phase's passes are timer 1's";
+    rules.OnAutoConnectMessage(host);
+    EXPECT_EQ(host.passes.size(), 1u) << "the message passes in any phase";
+
+    host.passResults = {3};
+    host.RunUntil(rules, 4000);
+    ASSERT_TRUE(rules.PeriodicPhase);
+    host.passes.clear();
+    rules.OnListChanged(host);
+    EXPECT_EQ(host.passes.size(), 1u);
+
+    rules.OnUserDisconnect();
+    rules.OnListChanged(host);
+    EXPECT_EQ(host.passes.size(), 1u) << "the disconnect's skip is consumed by the update";
+    rules.OnUserDisconnect();
+    rules.OnAutoConnectMessage(host);
+    EXPECT_EQ(host.passes.size(), 1u);
+    EXPECT_TRUE(rules.SkipNextAutoConnect) << "the message does not consume it";
+
+    rules.SkipNextAutoConnect = false;
+    host.autoConnect = false;
+    rules.OnListChanged(host);
+    rules.OnAutoConnectMessage(host);
+    EXPECT_EQ(host.passes.size(), 1u);
+}
+
+TEST(AutoConnectTimersTest, NoPassAndNoTimerOnceAnExitBegins) {
+    for (bool periodic : {false, true}) {
+        SCOPED_TRACE(periodic ? "periodic phase" : "start phase");
+        ClockHost host;
+        host.passResults = {periodic ? 3 : 2};
+        AutoConnectTimers rules;
+        rules.Start(host);
+        host.RunUntil(rules, 4000);
+        ASSERT_EQ(rules.PeriodicPhase, periodic);
+        host.passes.clear();
+        host.checks.clear();
+
+        rules.Suspend(host);
+        EXPECT_TRUE(host.timers.empty());
+        // A tick already queued, a list update, the message, a balloon: nothing.
+        rules.OnTimer(host, kStart);
+        rules.OnTimer(host, kPeriodic);
+        rules.OnListChanged(host);
+        rules.OnAutoConnectMessage(host);
+        rules.OnLostBalloon(host);
+        host.RunUntil(rules, 100000);
+        EXPECT_TRUE(host.passes.empty());
+        EXPECT_TRUE(host.checks.empty());
+        EXPECT_TRUE(host.timers.empty());
+
+        // A cancelled exit: the phase's timer runs again.
+        rules.Resume(host);
+        EXPECT_TRUE(host.Running(periodic ? kPeriodic : kStart));
+        host.RunUntil(rules, 104000);
+        EXPECT_EQ(periodic ? host.checks.size() : host.passes.size(), 1u);
+    }
+}
+
+TEST(AutoConnectTimersTest, ExitDuringAPassLeavesTheTimersStopped) {
+    AutoConnectTimers rules;
+    // The pass's progress dialog runs a message loop, in which the user quits.
+    struct ExitingHost : ClockHost {
+        AutoConnectTimers* rules = nullptr;
+        int AutoConnect() override {
+            rules->Suspend(*this);
+            return 1;
+        }
+    } exiting;
+    exiting.rules = &rules;
+    rules.Start(exiting);
+    exiting.RunUntil(rules, 4000);
+    EXPECT_TRUE(exiting.timers.empty()) << "a pass ending the start phase must not start timer 2 again";
+}
+
+}  // namespace
