@@ -110,6 +110,10 @@ struct ComponentSet {
     ComponentEntry* files;
     uint32_t size;  // sizeof(ComponentSet), set by the allocator
     ComponentError* error;
+    // 1 once RunComponents has run an entry whose work is done but takes effect only
+    // at the next restart: a driver that asked for one (10), or a service that was
+    // deleted but had not stopped within the bound (18). Never cleared by the runner.
+    int32_t restartDue;
 };
 
 // Frees the three entry arrays, the error record and the set itself.

@@ -1,0 +1,437 @@
+#include "uninstaller/support/DriverSetup.h"
+
+#include "DriverInfText.h"
+#include "DriverWorld.h"
+#include "FakeKovrelDevice.h"
+#include "TestFolder.h"
+#include "base/Format.h"
+#include "base/Handle.h"
+#include "base/Text.h"
+#include "uninstaller/support/OsKind.h"
+#include "uninstaller/support/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::wstring DriversFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    ::GetSystemDirectoryW(folder, MAX_PATH);
+    AppendPath(folder, MAX_PATH, L"drivers");
+    return folder;
+}
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void WriteBytes(const std::wstring& path, const char* text) {
+    base::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    ::WriteFile(file.Get(), text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+}
+
+class DriverSetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const unsigned pid = ::GetCurrentProcessId();
+        spec_.hardwareId = base::Format("ROOT\\ZVT%u", pid);
+        spec_.service = base::Format("zvt%u", pid);
+        spec_.file = base::Format("zvt%u.sys", pid);
+        WriteInf();
+        folder_.WriteFile(Wide(spec_.file), "driver image");
+    }
+    void TearDown() override {
+        ::SetFileAttributesW(InstalledImage().c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(InstalledImage().c_str());
+    }
+
+    void WriteInf() { folder_.WriteFile(L"driver.inf", DriverInfText(spec_)); }
+    std::wstring Inf() const { return folder_.Path(L"driver.inf"); }
+    std::wstring HardwareId() const { return Wide(spec_.hardwareId); }
+    std::wstring InstalledImage() const { return DriversFolder() + L"\\" + Wide(spec_.file); }
+    void PutInstalledImage() const { WriteBytes(InstalledImage(), "installed image"); }
+
+    // A staged package: a copy of an INF under an oemNN name in the test folder.
+    std::wstring Stage(const wchar_t* stagedName, const InfSpec& spec, const wchar_t* originalName) {
+        folder_.WriteFile(stagedName, DriverInfText(spec));
+        world_.staged.push_back(StagedInf{folder_.Path(stagedName), originalName});
+        return folder_.Path(stagedName);
+    }
+
+    int Run(uint16_t mode, ResultCode* code, const std::wstring& packagePath = L"") {
+        DriverRequest request = {};
+        base::CopyText(request.infPath, Inf());
+        base::CopyText(request.packagePath, packagePath);
+        request.mode = mode;
+        request.size = sizeof(request);
+        *code = static_cast<ResultCode>(0xFFFF);
+        return ZvSetupDriver(nullptr, &request, code);
+    }
+
+    InfSpec spec_;
+    TestFolder folder_{L"unsupport_driversetup"};
+    DriverWorld world_;
+    FakeKovrelDevice kovrel_;
+};
+
+TEST_F(DriverSetup, RemovalTakesEveryDeviceOfTheIdItsPackageAndItsImage) {
+    const std::wstring first = world_.AddDevice(HardwareId()).instanceId;
+    const std::wstring second = world_.AddDevice(HardwareId()).instanceId;
+    const std::wstring decoy = world_.AddDevice(L"ROOT\\OTHERDRIVER").instanceId;
+    InfSpec other = spec_;
+    other.hardwareId = "ROOT\\OTHERDRIVER";
+    const std::wstring ours = Stage(L"oem5.inf", spec_, L"driver.inf");
+    const std::wstring theirs = Stage(L"oem6.inf", other, L"other.inf");
+    PutInstalledImage();
+
+    ResultCode code;
+    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+    EXPECT_EQ(code, RESULT_SUCCESS);
+    EXPECT_FALSE(world_.HasDevice(first));
+    EXPECT_FALSE(world_.HasDevice(second));
+    EXPECT_TRUE(world_.HasDevice(decoy));
+    EXPECT_EQ(world_.CallsStartingWith(L"uninstall"), std::vector<std::wstring>{L"uninstall " + ours});
+    EXPECT_FALSE(Exists(InstalledImage()));
+    EXPECT_TRUE(Exists(folder_.Path(Wide(spec_.file)))) << "the source beside the list stays";
+    EXPECT_TRUE(Exists(theirs));
+}
+
+TEST_F(DriverSetup, DeviceThatWillNotGoEndsTheRemovalWith15AndKeepsPackageAndImage) {
+    const std::wstring first = world_.AddDevice(HardwareId()).instanceId;
+    world_.AddDevice(HardwareId()).removeError = ERROR_ACCESS_DENIED;
+    const std::wstring third = world_.AddDevice(HardwareId()).instanceId;
+    Stage(L"oem5.inf", spec_, L"driver.inf");
+    PutInstalledImage();
+
+    ResultCode code;
+    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+    EXPECT_EQ(code, RESULT_REMOVE_FAILED);
+    EXPECT_FALSE(world_.HasDevice(first));
+    EXPECT_FALSE(world_.HasDevice(third));
+    EXPECT_EQ(world_.DevicesWithId(HardwareId()), 1u);
+    EXPECT_TRUE(world_.CallsStartingWith(L"uninstall").empty());
+    EXPECT_TRUE(Exists(InstalledImage()));
+}
+
+TEST_F(DriverSetup, PackageGoesThroughDifxapiWhenGivenElseThroughTheDriverStore) {
+    const struct {
+        const char* what;
+        bool difxapi;
+        DWORD packageError;
+        bool packageRestart;
+        bool removalRestart;
+        std::vector<const wchar_t*> calls;  // "package" / "uninstall"
+        ResultCode code;
+    } cases[] = {
+        {"driver store alone", false, 0, false, false, {L"uninstall"}, RESULT_SUCCESS},
+        {"difxapi", true, 0, false, false, {L"package"}, RESULT_SUCCESS},
+        {"difxapi asks for a restart", true, 0, true, false, {L"package"}, RESULT_RESTART_REQUIRED},
+        {"difxapi unusable: the driver store", true, ERROR_MOD_NOT_FOUND, false, false,
+         {L"package", L"uninstall"}, RESULT_SUCCESS},
+        {"the device removal asks for a restart", false, 0, false, true, {L"uninstall"}, RESULT_RESTART_REQUIRED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.calls.clear();
+        world_.staged.clear();
+        world_.AddDevice(HardwareId()).removalNeedsRestart = c.removalRestart;
+        world_.packageError = c.packageError;
+        world_.packageRestart = c.packageRestart;
+        const std::wstring staged = Stage(L"oem7.inf", spec_, L"driver.inf");
+        const std::wstring difxapi = folder_.Path(L"pkg\\difxapi.dll");
+
+        ResultCode code;
+        Run(COMPONENT_MODE_UNINSTALL, &code, c.difxapi ? difxapi : L"");
+        EXPECT_EQ(code, c.code);
+        std::vector<std::wstring> expected;
+        for (const wchar_t* kind : c.calls) {
+            expected.push_back(std::wstring(kind) == L"package" ? L"package " + difxapi + L" " + staged
+                                                                 : L"uninstall " + staged);
+        }
+        std::vector<std::wstring> store = world_.CallsStartingWith(L"package");
+        for (const std::wstring& call : world_.CallsStartingWith(L"uninstall")) store.push_back(call);
+        EXPECT_EQ(store, expected);
+    }
+}
+
+TEST_F(DriverSetup, RemovalWorksWithoutTheFilesBesideTheList) {
+    const std::wstring source = folder_.Path(Wide(spec_.file));
+
+    // The driver image is gone: logged, and the removal goes on.
+    ::DeleteFileW(source.c_str());
+    world_.AddDevice(HardwareId());
+    ResultCode code;
+    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+    EXPECT_EQ(code, RESULT_SUCCESS);
+    EXPECT_EQ(world_.DevicesWithId(HardwareId()), 0u);
+
+    // The INF is gone too: its staged copy says what to remove.
+    ::DeleteFileW(Inf().c_str());
+    world_.AddDevice(HardwareId());
+    const std::wstring staged = Stage(L"oem8.inf", spec_, L"DRIVER.INF");
+    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+    EXPECT_EQ(code, RESULT_SUCCESS);
+    EXPECT_EQ(world_.DevicesWithId(HardwareId()), 0u);
+    EXPECT_EQ(world_.CallsStartingWith(L"uninstall"), std::vector<std::wstring>{L"uninstall " + staged});
+
+    // Nothing staged: nothing of the driver is installed, so nothing is asked.
+    world_.calls.clear();
+    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+    EXPECT_EQ(code, RESULT_SUCCESS);
+    EXPECT_TRUE(world_.calls.empty());
+}
+
+TEST_F(DriverSetup, InstallAndChecksNeedTheFiles) {
+    const std::wstring source = folder_.Path(Wide(spec_.file));
+    ::DeleteFileW(source.c_str());
+    ResultCode code;
+    EXPECT_EQ(Run(COMPONENT_MODE_INSTALL, &code), 0);
+    EXPECT_EQ(code, RESULT_FILE_MISSING);
+    EXPECT_EQ(Run(COMPONENT_MODE_VCHECK, &code), 0);
+    EXPECT_EQ(code, RESULT_FILE_MISSING);
+
+    folder_.WriteFile(Wide(spec_.file), "driver image");
+    ::DeleteFileW(Inf().c_str());
+    EXPECT_EQ(Run(COMPONENT_MODE_INSTALL, &code), 0);
+    EXPECT_EQ(code, RESULT_FILE_MISSING);
+    EXPECT_TRUE(world_.calls.empty());
+}
+
+TEST_F(DriverSetup, SystemClassInstallCreatesOrUpdatesTheDeviceAndJudgesEachStep) {
+    const struct {
+        const char* what;
+        bool installed;
+        DWORD createError;
+        DWORD updateError;
+        bool updateRestart;
+        std::vector<const wchar_t*> calls;
+        ResultCode code;
+        size_t devicesAfter;
+    } cases[] = {
+        {"new device", false, 0, 0, false, {L"create", L"update"}, RESULT_SUCCESS, 1},
+        {"new device, restart", false, 0, 0, true, {L"create", L"update"}, RESULT_RESTART_REQUIRED, 1},
+        {"the update fails: the new device goes again", false, 0, ERROR_ACCESS_DENIED, false,
+         {L"create", L"update", L"remove"}, RESULT_REGISTER_FAILED, 0},
+        {"the device cannot be made", false, ERROR_ACCESS_DENIED, 0, false, {L"create"}, RESULT_REGISTER_FAILED, 0},
+        {"installed: updated", true, 0, 0, false, {L"update"}, RESULT_SUCCESS, 1},
+        {"installed: the update fails", true, 0, ERROR_NO_SUCH_DEVINST, false, {L"update"}, RESULT_REGISTER_FAILED,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.devices.clear();
+        world_.calls.clear();
+        if (c.installed) world_.AddDevice(HardwareId(), L"1.2.3.0");
+        world_.createError = c.createError;
+        world_.updateError = c.updateError;
+        world_.updateRestart = c.updateRestart;
+        ResultCode code;
+        EXPECT_EQ(Run(COMPONENT_MODE_INSTALL, &code), 0);
+        EXPECT_EQ(code, c.code);
+        ASSERT_EQ(world_.calls.size(), c.calls.size());
+        for (size_t i = 0; i < c.calls.size(); ++i) EXPECT_EQ(world_.calls[i].rfind(c.calls[i], 0), 0u);
+        EXPECT_EQ(world_.DevicesWithId(HardwareId()), c.devicesAfter);
+    }
+}
+
+TEST_F(DriverSetup, UsbAndPortsInstallCopyTheImageStageTheInfAndUpdate) {
+    const struct {
+        const char* className;
+        DWORD copyError;
+        DWORD updateError;
+        size_t calls;
+        ResultCode code;
+    } cases[] = {
+        {"USB", 0, 0, 2, RESULT_SUCCESS},
+        {"Ports", 0, ERROR_NO_SUCH_DEVINST, 2, RESULT_SUCCESS},  // staged for a device plugged in later
+        {"USB", 0, ERROR_ACCESS_DENIED, 2, RESULT_REGISTER_FAILED},
+        {"Ports", ERROR_ACCESS_DENIED, 0, 1, RESULT_REGISTER_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + " " + std::to_string(c.updateError));
+        spec_.className = c.className;
+        WriteInf();
+        ::DeleteFileW(InstalledImage().c_str());
+        world_.calls.clear();
+        world_.copyError = c.copyError;
+        world_.updateError = c.updateError;
+        ResultCode code;
+        Run(COMPONENT_MODE_INSTALL, &code);
+        EXPECT_EQ(code, c.code);
+        EXPECT_TRUE(Exists(InstalledImage()));
+        ASSERT_EQ(world_.calls.size(), c.calls);
+        EXPECT_EQ(world_.calls[0], L"copy " + Inf() + L" " + DriversFolder());
+        if (c.calls > 1) {
+            EXPECT_EQ(world_.calls[1], L"update " + HardwareId() + L" " + Inf());
+        }
+    }
+}
+
+TEST_F(DriverSetup, ChecksAnswerWithoutChangingAnything) {
+    const struct {
+        const char* what;
+        uint16_t mode;
+        const wchar_t* installedVersion;  // null: no device
+        ResultCode code;
+        int returned;
+    } cases[] = {
+        {"installed check, device there", COMPONENT_MODE_ICHECK, L"", RESULT_INSTALLED, 1},
+        {"installed check, no device", COMPONENT_MODE_ICHECK, nullptr, RESULT_NOT_INSTALLED, 1},
+        {"same version (fourth part ignored)", COMPONENT_MODE_VCHECK, L"1.2.3.9", RESULT_SAME_COMPONENT, 1},
+        {"older installed", COMPONENT_MODE_VCHECK, L"1.2.2", RESULT_OLD_COMPONENT, 1},
+        {"newer installed", COMPONENT_MODE_VCHECK, L"1.3", RESULT_NEW_COMPONENT, 1},
+        {"driver key does not open: version 0", COMPONENT_MODE_VCHECK, L"", RESULT_OLD_COMPONENT, 1},
+        {"stop runs the checks only", COMPONENT_MODE_STOP, L"1.2.3", RESULT_SUCCESS, 0},
+        {"no mode runs the checks only", COMPONENT_MODE_NONE, L"1.2.3", RESULT_SUCCESS, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.devices.clear();
+        if (c.installedVersion) world_.AddDevice(HardwareId(), c.installedVersion);
+        ResultCode code;
+        EXPECT_EQ(Run(c.mode, &code), c.returned);
+        EXPECT_EQ(code, c.code);
+        EXPECT_TRUE(world_.calls.empty());
+        EXPECT_EQ(world_.devices.size(), c.installedVersion ? 1u : 0u);
+    }
+
+    // A network transport is installed when a service of its id exists, and has no versions.
+    spec_.className = "NetTrans";
+    WriteInf();
+    ResultCode code;
+    EXPECT_EQ(Run(COMPONENT_MODE_VCHECK, &code), 1);
+    EXPECT_EQ(code, RESULT_SAME_COMPONENT);
+    EXPECT_EQ(Run(COMPONENT_MODE_ICHECK, &code), 1);
+    EXPECT_EQ(code, RESULT_NOT_INSTALLED);
+    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+    EXPECT_EQ(code, RESULT_NO_PROCESS);
+}
+
+TEST_F(DriverSetup, KovrelDeviceInUseStopsInstallAndRemovalBeforeAnyChange) {
+    const struct {
+        const char* service;
+        const wchar_t* devicePath;  // null: not a Kovrel driver, not asked
+    } cases[] = {
+        {"DUMAR", L"\\\\.\\kovrel"},
+        {"Kovrel", L"\\\\.\\kovrel"},
+        {"zvTavixBus", L"\\\\.\\zvtavixbus"},
+        {"zvplain", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.service);
+        spec_.service = c.service;
+        WriteInf();
+        world_.devices.clear();
+        world_.AddDevice(HardwareId(), L"1.2.3");
+        kovrel_.opened.clear();
+        kovrel_.present = true;
+        kovrel_.inUse = 1;
+        for (uint16_t mode : {COMPONENT_MODE_INSTALL, COMPONENT_MODE_UNINSTALL}) {
+            world_.calls.clear();
+            ResultCode code;
+            const int returned = Run(mode, &code);
+            if (c.devicePath) {
+                EXPECT_EQ(code, RESULT_IN_CONNECTION);
+                EXPECT_EQ(returned, 1);
+                EXPECT_TRUE(world_.calls.empty());
+                EXPECT_EQ(kovrel_.opened.back(), c.devicePath);
+            } else {
+                EXPECT_NE(code, RESULT_IN_CONNECTION);
+                EXPECT_TRUE(kovrel_.opened.empty());
+            }
+        }
+    }
+}
+
+TEST_F(DriverSetup, ArgumentsAndSystemsItDoesNotServe) {
+    ResultCode code = RESULT_SUCCESS;
+    EXPECT_EQ(ZvSetupDriver(nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(ZvSetupDriver(nullptr, nullptr, &code), 0);
+    EXPECT_EQ(code, RESULT_BAD_ARGUMENT);
+    DriverRequest request = {};
+    base::CopyText(request.infPath, Inf());
+    EXPECT_EQ(ZvSetupDriver(nullptr, &request, &code), 0) << "size 0";
+    EXPECT_EQ(code, RESULT_BAD_ARGUMENT);
+
+    // No source files named: a [SourceDisksFiles] section without lines, or none at all.
+    InfSpec noSection = spec_;
+    noSection.sourceDisksFiles = false;
+    const std::string withoutSection = DriverInfText(noSection);
+    for (const std::string& text : {withoutSection, withoutSection + "[SourceDisksFiles]\r\n"}) {
+        folder_.WriteFile(L"driver.inf", text);
+        EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 1);
+        EXPECT_EQ(code, RESULT_NOT_TARGET_OS);
+    }
+
+    // Windows 98.
+    WriteInf();
+    SetOsVersionSource([](OsVersionFacts* facts) {
+        *facts = {};
+        facts->platformId = VER_PLATFORM_WIN32_WINDOWS;
+        facts->majorVersion = 4;
+        facts->minorVersion = 10;
+        return 1;
+    });
+    const int returned = Run(COMPONENT_MODE_UNINSTALL, &code);
+    SetOsVersionSource(nullptr);
+    GetOsKind();
+    EXPECT_EQ(returned, 1);
+    EXPECT_EQ(code, RESULT_NOT_TARGET_OS);
+    EXPECT_TRUE(world_.calls.empty());
+}
+
+TEST(DriverImageFilePath, FullPathsStayAndSystemRootPathsMoveBelowIt) {
+    wchar_t systemRoot[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"SystemRoot", systemRoot, MAX_PATH);
+    wchar_t windows[MAX_PATH] = {};
+    GetSystemWindowsFolder(windows, MAX_PATH);
+    const std::wstring root = systemRoot;
+    const struct {
+        const wchar_t* image;
+        std::wstring path;
+    } cases[] = {
+        {L"\\SystemRoot\\System32\\drivers\\zv.sys", root + L"\\System32\\drivers\\zv.sys"},
+        {L"%SystemRoot%\\System32\\drivers\\zv.sys", root + L"\\System32\\drivers\\zv.sys"},
+        {L"system32\\DRIVERS\\zv.sys", std::wstring(windows) + L"\\system32\\DRIVERS\\zv.sys"},
+        {L"D:\\Drivers\\zv.sys", L"D:\\Drivers\\zv.sys"},
+        {L"\\??\\D:\\Drivers\\zv.sys", L"D:\\Drivers\\zv.sys"},
+        {L"\\\\server\\share\\zv.sys", L"\\\\server\\share\\zv.sys"},
+        {L"D:\\SystemRootCopy\\zv.sys", L"D:\\SystemRootCopy\\zv.sys"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        wchar_t path[MAX_PATH] = {};
+        ASSERT_TRUE(DriverImageFilePath(c.image, path, MAX_PATH));
+        EXPECT_EQ(path, c.path);
+    }
+    wchar_t path[MAX_PATH];
+    EXPECT_FALSE(DriverImageFilePath(L"", path, MAX_PATH));
+}
+
+TEST_F(DriverSetup, RemovalDeletesTheImageThatTheServiceKeyNames) {
+    // A service key of this test only, naming a full path: it is taken as it is.
+    const std::wstring keyPath = L"System\\CurrentControlSet\\Services\\" + Wide(spec_.service);
+    const std::wstring image = folder_.Path(L"elsewhere.sys");
+    WriteBytes(image, "image");
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(key, L"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(image.c_str()),
+                     static_cast<DWORD>((image.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(key);
+    PutInstalledImage();
+
+    ResultCode code;
+    Run(COMPONENT_MODE_UNINSTALL, &code);
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
+    EXPECT_EQ(code, RESULT_SUCCESS);
+    EXPECT_FALSE(Exists(image));
+    EXPECT_TRUE(Exists(InstalledImage())) << "the key's image, not the one by the file's name";
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// A made-up PC for the driver set-up: devices with hardware ids and staged driver
+// packages, answering the device and driver-store calls and noting what was asked of
+// it. Installing a world replaces the system's calls until the world is destroyed.
+#pragma once
+
+#include "uninstaller/support/DriverDevices.h"
+
+#include <string>
+#include <vector>
+
+struct WorldDevice {
+    std::wstring instanceId;
+    std::vector<std::wstring> hardwareIds;
+    std::wstring driverVersion;  // empty: the driver key does not open
+    DWORD removeError = 0;
+    bool removalNeedsRestart = false;
+};
+
+class DriverWorld {
+public:
+    DriverWorld();
+    ~DriverWorld();
+    DriverWorld(const DriverWorld&) = delete;
+    DriverWorld& operator=(const DriverWorld&) = delete;
+
+    // A device with one hardware id and a generated instance id.
+    WorldDevice& AddDevice(const std::wstring& hardwareId, const std::wstring& driverVersion = L"");
+    bool HasDevice(const std::wstring& instanceId) const;
+    size_t DevicesWithId(const std::wstring& hardwareId) const;
+
+    std::vector<WorldDevice> devices;
+    std::vector<StagedInf> staged;  // paths of real INF files the test wrote
+
+    DWORD createError = 0;
+    DWORD updateError = 0;
+    bool updateRestart = false;
+    DWORD copyError = 0;
+    DWORD uninstallOemError = 0;
+    DWORD packageError = 0;
+    bool packageRestart = false;
+
+    // What was asked, one line a call: "create <id>", "update <id> <inf>",
+    // "copy <inf> <folder>", "remove <instance>", "uninstall <inf>",
+    // "package <dll> <inf>". Searches and reads are not noted.
+    std::vector<std::wstring> calls;
+    // Calls whose line begins with `prefix`.
+    std::vector<std::wstring> CallsStartingWith(const std::wstring& prefix) const;
+
+private:
+    int nextDevice_ = 0;
+};

@@ -1,0 +1,149 @@
+#include "uninstaller/support/DriverUse.h"
+
+#include "base/Format.h"
+#include "base/Handle.h"
+#include "base/Text.h"
+#include "uninstaller/support/ComPorts.h"
+#include "uninstaller/support/Log.h"
+
+#include <cwchar>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr REGSAM kView = KEY_WOW64_64KEY;
+constexpr wchar_t kQuenloUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenlo";
+
+bool IsEmpty(const wchar_t* text) { return text == nullptr || *text == 0; }
+
+base::UniqueRegKey OpenKey(HKEY parent, const wchar_t* path, REGSAM access) {
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(parent, path, 0, access | kView, &opened) != ERROR_SUCCESS) return base::UniqueRegKey();
+    return base::UniqueRegKey(opened);
+}
+
+base::UniqueRegKey CreateKey(HKEY parent, const wchar_t* path) {
+    HKEY created = nullptr;
+    if (::RegCreateKeyExW(parent, path, 0, nullptr, 0, KEY_ALL_ACCESS | kView, nullptr, &created, nullptr) !=
+        ERROR_SUCCESS) {
+        return base::UniqueRegKey();
+    }
+    return base::UniqueRegKey(created);
+}
+
+bool ReadNumber(HKEY key, const wchar_t* name, DWORD* number) {
+    DWORD type = 0;
+    DWORD bytes = sizeof(*number);
+    return ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(number), &bytes) ==
+               ERROR_SUCCESS &&
+           type == REG_DWORD && bytes == sizeof(*number);
+}
+
+bool WriteNumber(HKEY key, const wchar_t* name, DWORD number) {
+    return ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number)) ==
+           ERROR_SUCCESS;
+}
+
+// Deletes the key when it holds neither values nor sub-keys; true when deleted.
+bool DeleteKeyIfEmpty(HKEY parent, const wchar_t* path) {
+    {
+        base::UniqueRegKey key = OpenKey(parent, path, KEY_READ);
+        if (!key) return false;
+        DWORD subKeys = 0;
+        DWORD values = 0;
+        if (::RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                               nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+            subKeys != 0 || values != 0) {
+            return false;
+        }
+    }
+    return ::RegDeleteKeyExW(parent, path, kView, 0) == ERROR_SUCCESS;
+}
+
+// Takes away the application's registration of the use name and, only when it had one,
+// the one count it added.
+void ReleaseRegistration(HKEY useKey, const wchar_t* appKey, const wchar_t* useName) {
+    base::UniqueRegKey application = OpenKey(useKey, appKey, KEY_ALL_ACCESS);
+    DWORD registered = 0;
+    if (!application || !ReadNumber(application.Get(), useName, &registered)) return;
+    ::RegDeleteValueW(application.Get(), useName);
+    DWORD count = 0;
+    if (!ReadNumber(useKey, useName, &count)) return;
+    if (count > 0) --count;
+    // A count of none is no value, so the key can become empty.
+    if (count == 0)
+        ::RegDeleteValueW(useKey, useName);
+    else
+        WriteNumber(useKey, useName, count);
+    LogPrint(L"    %s is the number of %d.", useName, count);
+}
+
+const wchar_t* ClearComInfoText(ClearComInfoResult result) {
+    switch (result) {
+        case CLEAR_COM_CLEARED: return L"success";
+        case CLEAR_COM_NO_DEVICE: return L"no device";
+        case CLEAR_COM_REQUEST_FAILED: return L"request failed";
+        case CLEAR_COM_TIMED_OUT: break;
+    }
+    return L"timeout";
+}
+
+}  // namespace
+
+int RegisterDriverUse(const wchar_t* appKey, const wchar_t* useName) {
+    if (IsEmpty(appKey) || IsEmpty(useName)) return 0;
+    base::UniqueRegKey useKey = CreateKey(HKEY_LOCAL_MACHINE, DRIVER_USE_KEY);
+    if (!useKey) return 0;
+    base::UniqueRegKey application = CreateKey(useKey.Get(), appKey);
+    if (!application) return 0;
+    DWORD registered = 0;
+    if (ReadNumber(application.Get(), useName, &registered)) return 1;
+    if (!WriteNumber(application.Get(), useName, 1)) return 0;
+    DWORD count = 0;
+    if (!ReadNumber(useKey.Get(), useName, &count)) count = 0;
+    return WriteNumber(useKey.Get(), useName, count + 1) ? 1 : 0;
+}
+
+int ReleaseDriverUse(const ComponentSet* set, const wchar_t* useName, int confirmOnly) {
+    if (set == nullptr || useName == nullptr) return 0;
+    wchar_t appKey[sizeof(ComponentSet::appKey) / sizeof(wchar_t)];
+    base::CopyText(appKey, base::FieldText(set->appKey));
+    LogPrint(confirmOnly ? L"  Check Driver (Use Confirmation)" : L"  Check Driver (Including the deletion)");
+    LogPrint(L"    Driver      = %s", useName);
+    LogPrint(L"    Application = %s", appKey);
+
+    base::UniqueRegKey useKey = OpenKey(HKEY_LOCAL_MACHINE, DRIVER_USE_KEY, KEY_ALL_ACCESS);
+    if (!useKey) return 0;
+    int removable = 1;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD nameChars = static_cast<DWORD>(std::size(name));
+        if (::RegEnumKeyExW(useKey.Get(), index, name, &nameChars, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        LogPrint(L"     Use Kovrel Driver Application : %s", name);
+        if (std::wcscmp(name, appKey) != 0) removable = 0;
+    }
+    DWORD users = 0;
+    const bool clearCom = _wcsicmp(useName, L"Dumar Driver") == 0 && ReadNumber(useKey.Get(), useName, &users) &&
+                          users == 1;
+    if (_wcsicmp(useName, L"KOVREL Driver") == 0 && _wcsicmp(appKey, L"Quenlo") != 0 &&
+        OpenKey(HKEY_LOCAL_MACHINE, kQuenloUninstallKey, KEY_READ)) {
+        removable = 0;  // the other product keeps the Kovrel driver
+    }
+    LogPrint(removable ? L"    Driver = Remove the %s." : L"    Driver = I do not remove the %s.", useName);
+    LogPrint(clearCom ? L"    ComClear = Clears the %s." : L"    ComClear = I do not make clear the %s.", useName);
+    if (confirmOnly) return removable;
+
+    if (clearCom) LogPrint(L"    Kovrel_AllClearComInfo : %s", ClearComInfoText(Kovrel_AllClearComInfo()));
+    if (!IsEmpty(appKey)) {
+        ReleaseRegistration(useKey.Get(), appKey, useName);
+        if (DeleteKeyIfEmpty(useKey.Get(), appKey))
+            LogPrint(L"  Delete : HKEY_LOCAL_MACHINE, %s\\%s", DRIVER_USE_KEY, appKey);
+    }
+    useKey.Reset();
+    if (DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, DRIVER_USE_KEY)) LogPrint(L"  Delete : HKEY_LOCAL_MACHINE, %s", DRIVER_USE_KEY);
+    return 1;
+}
