@@ -50,7 +50,8 @@ int MovePage(HWND frame, UninstallState* state, UINT request) {
 }  // namespace
 
 uint16_t PageStyleOf(int index) {
-    return index >= 0 && index < CountPages() ? WIZARD_PAGES[index].style : PAGE_STYLE_INNER;
+    if (index < 0 || index >= CountPages()) return PAGE_STYLE_INNER;
+    return WIZARD_PAGES[index].style;
 }
 
 void AttachWizardState(HWND dialog, LPARAM state) { ::SetWindowLongPtrW(dialog, DWLP_USER, state); }
