@@ -55,9 +55,9 @@ LogCapture::~LogCapture() {
     ::DeleteFileW(path_.c_str());
 }
 
-std::vector<std::wstring> LogCapture::Lines() const {
+std::vector<std::wstring> ReadLogLines(const std::wstring& path) {
     std::vector<std::wstring> lines;
-    base::UniqueHandle file(::CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    base::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, 0, nullptr));
     if (!file) return lines;
     std::wstring text;
@@ -77,6 +77,8 @@ std::vector<std::wstring> LogCapture::Lines() const {
     }
     return lines;
 }
+
+std::vector<std::wstring> LogCapture::Lines() const { return ReadLogLines(path_); }
 
 bool LogCapture::Contains(std::wstring_view line) const { return Find(line) >= 0; }
 

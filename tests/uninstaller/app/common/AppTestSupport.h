@@ -17,6 +17,9 @@ void WriteTextFile(const std::wstring& path, std::string_view text);
 bool FileExistsAt(const std::wstring& path);
 bool FolderExistsAt(const std::wstring& path);
 
+// The messages of a log file, without their time stamps.
+std::vector<std::wstring> ReadLogLines(const std::wstring& path);
+
 // Logging into a file of the test's own for the life of the object.
 class LogCapture {
 public:
