@@ -13,6 +13,8 @@ namespace {
 constexpr wchar_t MAIN_WINDOW_TITLE[] = L"ZV UnInstaller";
 constexpr DWORD TITLE_CHARS = 260;
 
+SecondStageStarter g_secondStageStarter = RelaunchFromTemp;
+
 UninstallState* State(HWND window) {
     return reinterpret_cast<UninstallState*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
@@ -59,6 +61,10 @@ void OnCloseRequest(HWND window, UninstallState* state) {
 
 }  // namespace
 
+void SetSecondStageStarter(SecondStageStarter starter) {
+    g_secondStageStarter = starter != nullptr ? starter : RelaunchFromTemp;
+}
+
 ATOM RegisterMainWindowClass(const UninstallState* state) {
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
@@ -104,7 +110,9 @@ void OnMainWindowDestroy(HWND window, UninstallState* state) {
     WizardRun& run = CurrentWizardRun();
     // Only a removal that ran to its end hands over; anything else keeps the program
     // and its INI files, so the removal can be run again.
-    if (!state->cancelled && run.phase == RemovalPhase::Done) run.secondStageStarted = RelaunchFromTemp(window, state);
+    if (!state->cancelled && run.phase == RemovalPhase::Done) {
+        run.secondStageStarted = g_secondStageStarter(window, state);
+    }
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

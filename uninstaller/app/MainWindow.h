@@ -28,3 +28,9 @@ int InitMainWindow(HWND window, UninstallState* state);
 // Deletes the wizard's fonts and, unless the run was cancelled or removed nothing,
 // starts the second stage.
 void OnMainWindowDestroy(HWND window, UninstallState* state);
+
+// How the second stage is started: RelaunchFromTemp. Tests that run the wizard inside
+// their own process replace it, since the hand-over copies and starts the running
+// program. Null: RelaunchFromTemp.
+using SecondStageStarter = bool (*)(HWND mainWindow, UninstallState* state);
+void SetSecondStageStarter(SecondStageStarter starter);

@@ -108,12 +108,12 @@ int CheckPortMonitors(HWND page, UninstallState* state) {
 int RunPreStartApplications(HWND page, UninstallState* state) {
     if (state == nullptr || state->sectionNames == nullptr) return 0;
     LogPrint(L"*** PreStart Check ***");
+    const IniListVisitor run = [&](int, const wchar_t* value, DWORD length) {
+        if (!IniValueFilledBuffer(length, PRESTART_VALUE_CHARS)) RunPreStartProgram(page, value);
+        return true;
+    };
     ForEachEnabledEntry(state, [&](SectionNames&) {
-        ForEachIniListValue(state->listIniPath, L"INSTALL", L"PRESTART_%02d", PRESTART_VALUE_CHARS,
-                            [&](int, const wchar_t* value, DWORD length) {
-                                if (!IniValueFilledBuffer(length, PRESTART_VALUE_CHARS)) RunPreStartProgram(page, value);
-                                return true;
-                            });
+        ForEachIniListValue(state->listIniPath, L"INSTALL", L"PRESTART_%02d", PRESTART_VALUE_CHARS, run);
         return true;
     });
     return 1;
