@@ -14,6 +14,7 @@
 #include <commctrl.h>
 
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -23,7 +24,6 @@ constexpr int kProgressId = 1000;
 constexpr DWORD kFilePauseMs = 50;
 constexpr DWORD kFolderPauseMs = 100;
 constexpr DWORD kIniTextBytes = 520;
-constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // Written once by RunFileRemovalSteps before the steps run, only read by them.
 struct StepTexts {
@@ -41,12 +41,6 @@ void ShowItem(HWND page, const wchar_t* path) {
     FitPathToControl(page, kLabelId, filled, fitted, std::size(fitted), g_texts.labelFont);
     ::SetDlgItemTextW(page, kLabelId, fitted);
     ::SendDlgItemMessageW(page, kProgressId, PBM_STEPIT, 0, 0);
-}
-
-std::wstring ProgramFile() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
 }
 
 bool IsProgramOwnFile(const UninstallState* state, const std::wstring& program, const wchar_t* path) {
@@ -78,9 +72,15 @@ void DeleteOneListedFile(HWND page, UninstallState* state, const wchar_t* path, 
         state->rebootFlag = 1;
         return;
     }
-    if (boxFirst && !missing) ShowRunSystemErrorBox(state, page, code, g_texts.caption);
-    if (!boxFirst || missing) LogPrint(errorLine, code);
-    if (!boxFirst && !missing) ShowRunSystemErrorBox(state, page, code, g_texts.caption);
+    // The shared files show the box first and say nothing of a file that is gone already.
+    if (boxFirst) {
+        if (missing) return;
+        ShowRunSystemErrorBox(state, page, code, g_texts.caption);
+        LogPrint(errorLine, code);
+        return;
+    }
+    LogPrint(errorLine, code);
+    if (!missing) ShowRunSystemErrorBox(state, page, code, g_texts.caption);
 }
 
 template <class Visit>
@@ -131,7 +131,7 @@ void DeleteSharedFiles(HWND page, UninstallState* state) {
     ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, companyKey, KEY_WOW64_64KEY, 0);
     LogPrint(L"  Delete: HKEY_LOCAL_MACHINE\\%s", companyKey);
 
-    const std::wstring program = ProgramFile();
+    const std::wstring program = ProgramFilePath();
     ForEachIniListValue(state->listIniPath, L"SHARED", L"FILE_%03d", FILE_LIST_VALUE_CHARS,
                         [&](int, const wchar_t* path, DWORD pathLength) {
                             if (!IsUsableListedPath(path, pathLength) || IsProgramOwnFile(state, program, path))
@@ -143,43 +143,38 @@ void DeleteSharedFiles(HWND page, UninstallState* state) {
                         });
 }
 
-}  // namespace
-
-int DeleteShortcuts(HWND page, UninstallState* state) {
-    if (state == nullptr || state->sectionNames == nullptr) return 0;
-    LogPrint(L"*** Delete Shortcut Information ***");
-    const std::wstring program = ProgramFile();
+// One list of shortcuts or files: each value shown on the page, the usable ones that are not
+// the program's own deleted, with the list's own error line.
+void DeleteListedFiles(HWND page, UninstallState* state, wchar_t (SectionNames::*section)[16],
+                       const wchar_t* keyFormat, const wchar_t* errorLine) {
+    const std::wstring program = ProgramFilePath();
     ForEachEnabledEntry(state, [&](const SectionNames& entry) {
-        ForEachIniListValue(state->listIniPath, entry.shortcutSection, L"SHORTCUT_%03d", FILE_LIST_VALUE_CHARS,
+        ForEachIniListValue(state->listIniPath, entry.*section, keyFormat, FILE_LIST_VALUE_CHARS,
                             [&](int, const wchar_t* path, DWORD length) {
                                 ShowItem(page, path);
                                 if (!IsUsableListedPath(path, length) || IsProgramOwnFile(state, program, path))
                                     return true;
                                 LogPrint(L"  Delete: %s", path);
-                                DeleteOneListedFile(page, state, path, L"    --> Error : 0x%08x", false);
+                                DeleteOneListedFile(page, state, path, errorLine, false);
                                 ::Sleep(kFilePauseMs);
                                 return true;
                             });
     });
+}
+
+}  // namespace
+
+int DeleteShortcuts(HWND page, UninstallState* state) {
+    if (state == nullptr || state->sectionNames == nullptr) return 0;
+    LogPrint(L"*** Delete Shortcut Information ***");
+    DeleteListedFiles(page, state, &SectionNames::shortcutSection, L"SHORTCUT_%03d", L"    --> Error : 0x%08x");
     return 1;
 }
 
 int DeleteFiles(HWND page, UninstallState* state) {
     if (state == nullptr || state->sectionNames == nullptr) return 0;
     LogPrint(L"*** Delete Files Information ***");
-    const std::wstring program = ProgramFile();
-    ForEachEnabledEntry(state, [&](const SectionNames& entry) {
-        ForEachIniListValue(state->listIniPath, entry.fileSection, L"FILE_%03d", FILE_LIST_VALUE_CHARS,
-                            [&](int, const wchar_t* path, DWORD length) {
-                                ShowItem(page, path);
-                                if (!IsUsableListedPath(path, length) || IsProgramOwnFile(state, program, path))
-                                    return true;
-                                LogPrint(L"  Delete: %s", path);
-                                DeleteOneListedFile(page, state, path, L"    --> Error: 0x%08x", false);
-                                ::Sleep(kFilePauseMs);
-                                return true;
-                            });
-    });
+    DeleteListedFiles(page, state, &SectionNames::fileSection, L"FILE_%03d", L"    --> Error: 0x%08x");
     DeleteSharedFiles(page, state);
     return 1;
 }
@@ -214,7 +209,7 @@ int DeleteUninstallEntry(HWND page, UninstallState* state) {
                                                         FILE_LIST_VALUE_CHARS, state->listIniPath);
         if (length == 0) break;
         wchar_t keyPath[MAX_PATH] = {};
-        wcscpy(keyPath, kUninstallKey);
+        wcscpy(keyPath, UNINSTALL_KEY);
         if (IniValueFilledBuffer(length, FILE_LIST_VALUE_CHARS) || AppendPath(keyPath, MAX_PATH, name) < 0) continue;
         HKEY opened = nullptr;
         const LONG result =

@@ -21,6 +21,9 @@ int DeleteFiles(HWND page, UninstallState* state);
 int DeleteFolders(HWND page, UninstallState* state);
 int DeleteUninstallEntry(HWND page, UninstallState* state);
 
+// Where Windows lists the installed programs, under HKEY_LOCAL_MACHINE.
+constexpr wchar_t UNINSTALL_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
 // Values of the shortcut, file, shared-file and folder lists are read in this many
 // characters; a value that fills them is refused.
 constexpr DWORD FILE_LIST_VALUE_CHARS = 261;

@@ -35,13 +35,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     if (started < 0) return ExitUninstaller(&g_state, EXIT_REFUSED);
     if (started > 0) return ExitUninstaller(&g_state, EXIT_SECOND_STAGE);
 
-    if (!CheckUserPrivilege(&g_state) || !CheckSingleInstance(&g_state) || CheckRunningApplications(&g_state) != 1)
-        return ExitUninstaller(&g_state, EXIT_REFUSED);
+    // The INI files are checked whole before any of their values is used (the class name
+    // of the single-instance mutex among them) and before anything is removed.
     ListProblem problem;
     if (!ValidateRemovalLists(&g_state, &problem)) {
         ReportRefusedRun(&g_state, problem);
         return ExitUninstaller(&g_state, EXIT_REFUSED);
     }
+    if (!CheckUserPrivilege(&g_state) || !CheckSingleInstance(&g_state) || CheckRunningApplications(&g_state) != 1)
+        return ExitUninstaller(&g_state, EXIT_REFUSED);
     if (!IsSilentRun(&g_state)) {
         // The wizard that asks and shows the progress is not part of this program yet; an
         // interactive start removes nothing rather than remove without asking.

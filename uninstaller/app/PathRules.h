@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 enum class PathProblem {
     None,
     NotAbsolute,  // neither "X:\..." nor "\\server\share\..."
@@ -30,3 +32,6 @@ bool IsSamePath(const wchar_t* a, const wchar_t* b);
 
 // IsSamePath, or both exist and are the same file (a short name, a second spelling).
 bool IsSameFile(const wchar_t* a, const wchar_t* b);
+
+// The running program's full path; empty when it does not fit in MAX_PATH.
+std::wstring ProgramFilePath();

@@ -27,12 +27,6 @@ constexpr int kFolderAttempts = 100;
 constexpr wchar_t kFreshFolderPrefix[] = L"Uninst-";
 constexpr wchar_t kLine[] = L"--------------------------------------------------";
 
-std::wstring ModuleFile() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
-}
-
 const wchar_t* FileNamePart(const wchar_t* path) {
     const wchar_t* slash = wcsrchr(path, L'\\');
     return slash ? slash + 1 : path;
@@ -53,6 +47,13 @@ bool CreateFreshFolder(const wchar_t* parent, wchar_t* folder, size_t capacity) 
         if (::GetLastError() != ERROR_ALREADY_EXISTS) return false;
     }
     return false;
+}
+
+// A folder that RelaunchFromTemp makes: named so, right under the temporary folder.
+bool IsFreshFolder(const std::wstring& folder) {
+    wchar_t temp[MAX_PATH] = {};
+    return GetTempFolder(MAX_PATH, temp) && IsSamePath(ParentOf(folder).c_str(), temp) &&
+           _wcsnicmp(FileNamePart(folder.c_str()), kFreshFolderPrefix, wcslen(kFreshFolderPrefix)) == 0;
 }
 
 bool SameContents(const wchar_t* a, const wchar_t* b) {
@@ -161,7 +162,7 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
         return false;
     }
 
-    const std::wstring program = ModuleFile();
+    const std::wstring program = ProgramFilePath();
     const wchar_t* sources[] = {state->listIniPath, state->uiIniPath, program.c_str()};
     std::vector<std::wstring> copies;
     for (const wchar_t* source : sources) {
@@ -228,7 +229,15 @@ int RunSecondStage(UninstallState* state) {
     LogPrint(L"*** Uninstaller Information ***");
     LogPrint(L"  Uninstall Start!!");
 
-    const std::wstring ownFile = ModuleFile();
+    const std::wstring ownFile = ProgramFilePath();
+    const std::wstring ownFolder = ParentOf(ownFile);
+    if (!IsFreshFolder(ownFolder)) {
+        // "-u" given to a program that the first stage did not copy (the product's own, say)
+        // would delete the product's INI files and schedule the program itself for deletion
+        // without removing anything else.
+        LogPrint(L"  Not a copy of the first stage: %s", ownFile);
+        return -1;
+    }
     WaitForFirstStage(state);
     DeleteFirstStageProgram(state, ownFile);
     RemoveListedFolders(state);
@@ -239,15 +248,9 @@ int RunSecondStage(UninstallState* state) {
 
     ::MoveFileExW(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     LogPrint(L"  %s", ownFile);
-    // The folder goes after the file in it, and only when it is the fresh folder that the
-    // first stage made under the temporary folder.
-    const std::wstring ownFolder = ParentOf(ownFile);
-    wchar_t temp[MAX_PATH] = {};
-    if (GetTempFolder(MAX_PATH, temp) && IsSamePath(ParentOf(ownFolder).c_str(), temp) &&
-        _wcsnicmp(FileNamePart(ownFolder.c_str()), kFreshFolderPrefix, wcslen(kFreshFolderPrefix)) == 0) {
-        ::MoveFileExW(ownFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        LogPrint(L"  %s", ownFolder);
-    }
+    // The folder goes after the file in it.
+    ::MoveFileExW(ownFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    LogPrint(L"  %s", ownFolder);
 
     if (state->rebootFlag && !(state->runFlags & RUNFLAG_NO_RESTART)) {
         EnablePrivilege(L"SeShutdownPrivilege", 1);

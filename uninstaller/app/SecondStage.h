@@ -19,7 +19,8 @@
 // run again. `mainWindow` is not used.
 bool RelaunchFromTemp(HWND mainWindow, UninstallState* state);
 
-// The "-u" run; returns 1. Its paths point into its own folder.
+// The "-u" run; returns 1. Its paths point into its own folder. -1 (nothing done) when the
+// program does not run from a folder that the first stage made for it.
 int RunSecondStage(UninstallState* state);
 
 // The second stage's command line: "-u", " -r" when a restart is due, " -s", " -t", then

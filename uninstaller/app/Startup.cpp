@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "uninstaller/app/CommandLine.h"
 #include "uninstaller/app/ExitCodes.h"
+#include "uninstaller/app/FileRemoval.h"
 #include "uninstaller/app/IniDiscovery.h"
 #include "uninstaller/app/ListValidation.h"
 #include "uninstaller/app/PathRules.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr DWORD kLongValueChars = 520;
-constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr wchar_t kNotFoundText[] = L"Uninstallation information is not found. Uninstallation is stopped.";
 
 // Refuses the run for a value that cannot be used as it stands.
@@ -100,7 +100,7 @@ void WriteLogHeader(const UninstallState* state, const wchar_t* languageFolder) 
 int MoveToInstallLocation(UninstallState* state, const IniNames& names, const wchar_t* registKey,
                           const wchar_t* languageFolder) {
     wchar_t keyPath[MAX_PATH] = {};
-    wcscpy(keyPath, kUninstallKey);
+    wcscpy(keyPath, UNINSTALL_KEY);
     if (AppendPath(keyPath, MAX_PATH, registKey) < 0)
         return Refuse(state, state->listIniPath, L"UNINSTALL", L"REGISTKEY", registKey, L"too long");
     wchar_t location[MAX_PATH] = {};

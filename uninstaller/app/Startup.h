@@ -10,8 +10,8 @@
 // ListIni); leaves sectionNames null when the allocation fails.
 void InitSectionNames(UninstallState* state);
 
-// -1 stop (the reason shown unless silent, and logged), 0 the first stage goes on, 1 the
-// second stage has run. `commandLine` is the ANSI text without the program name.
+// -1 stop (the reason shown unless silent, and logged; for "-u" a program that is no
+// second-stage copy), 0 the first stage goes on, 1 the second stage has run. `commandLine` is the ANSI text without the program name.
 int InitUninstaller(UninstallState* state, const char* commandLine);
 
 // Frees the section entries with their component sets and monitor records, logs

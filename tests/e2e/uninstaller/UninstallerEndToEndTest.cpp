@@ -332,7 +332,8 @@ TEST(AfterRestart, TheFilesLeftToTheNextStartAndTheSecondStageAreGone) {
 
 // ---- Phase 3: a second stage that cannot start ----
 
-TEST(FailedHandOver, KeepsTheIniFilesBesideTheProgramAndEndsWithFive) {
+// A product of one file, file.txt, whose [FILE] list ends with `moreFiles`.
+std::wstring InstallSmallProduct(const std::wstring& moreFiles) {
     RemoveEverything();
     const std::wstring product = kFailRoot + L"\\Product";
     MakeFolders(product);
@@ -340,11 +341,17 @@ TEST(FailedHandOver, KeepsTheIniFilesBesideTheProgramAndEndsWithFive) {
     Copy(L"_Setup64.dll", product + L"\\_Setup64.dll");
     WriteIniFile(product + L"\\Uninst.ini", kUiIni);
     WriteIniFile(product + L"\\Unflist.ini", L"[UNINSTALL]\nREGISTKEY=UnappE2E2Product\nLOG=" + kFailRoot +
-                                                 L"\\uninstall.log\n[FILE]\nFILE_000=" + product + L"\\file.txt\n");
+                                                 L"\\uninstall.log\n[FILE]\nFILE_000=" + product + L"\\file.txt\n" +
+                                                 moreFiles);
     WriteTextFile(product + L"\\file.txt", "product");
-    WriteTextFile(kFailRoot + L"\\not-a-folder", "a file where the temporary folder should be");
     CreateKey(HKEY_LOCAL_MACHINE, kFailUninstallKey);
     SetString(HKEY_LOCAL_MACHINE, kFailUninstallKey, L"InstallLocation", product);
+    return product;
+}
+
+TEST(FailedHandOver, KeepsTheIniFilesBesideTheProgramAndEndsWithFive) {
+    const std::wstring product = InstallSmallProduct(L"");
+    WriteTextFile(kFailRoot + L"\\not-a-folder", "a file where the temporary folder should be");
 
     const std::wstring temp = kFailRoot + L"\\not-a-folder";
     EXPECT_EQ(5u, RunUninstaller(product + L"\\Uninst.exe", L"-s -dlog", {{L"TMP", temp}, {L"TEMP", temp}}));
@@ -358,6 +365,21 @@ TEST(FailedHandOver, KeepsTheIniFilesBesideTheProgramAndEndsWithFive) {
         return line.rfind(L"  No folder of our own in ", 0) == 0;
     }));
     EXPECT_FALSE(AnyUninstallerRuns());
+    RemoveEverything();
+}
+
+// ---- A list the program must refuse ----
+
+TEST(Refusal, AHostileListRemovesNothingAndEndsWithFour) {
+    const std::wstring product = InstallSmallProduct(L"FILE_001=..\\..\\Windows\\win.ini\n");
+
+    EXPECT_EQ(4u, RunUninstaller(product + L"\\Uninst.exe", L"-s -dlog", {}));
+    EXPECT_TRUE(FileExistsAt(product + L"\\file.txt"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kFailUninstallKey));
+    const std::vector<std::wstring> log = ReadLogLines(kFailRoot + L"\\uninstall.log");
+    EXPECT_EQ(1, CountLines(log, L"  Refused: " + product + L"\\Unflist.ini [FILE] FILE_001=..\\..\\Windows\\win.ini : not a full path"));
+    EXPECT_EQ(1, CountLines(log, L"*** return [4] ***"));
+    EXPECT_EQ(0, CountLines(log, L"*** Delete Files Information ***"));
     RemoveEverything();
 }
 

@@ -3,7 +3,8 @@
 #   run-e2e.sh TOOLS-FOLDER PREFIX TEST-PROGRAM
 # The removal, then a restart of the prefix (its wineserver stopped; the next program
 # starts a new session, and Wine carries out the deletions left to the next start), then
-# the checks after the restart, then the hand-over that cannot start.
+# the checks after the restart, then the hand-over that cannot start and a list that is
+# refused.
 set -euo pipefail
 tools=$1
 prefix=$2
@@ -17,4 +18,4 @@ run --gtest_filter='SilentRun.*'
 "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
 "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
 run --gtest_filter='AfterRestart.*'
-run --gtest_filter='FailedHandOver.*'
+run --gtest_filter='FailedHandOver.*:Refusal.*'

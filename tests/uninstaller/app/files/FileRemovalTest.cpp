@@ -133,7 +133,7 @@ protected:
         CreateKey(HKEY_LOCAL_MACHINE, companyKey_ + L"\\Product");
         WriteFiles({P(L"shared1.dll"), P(L"shared2.dll")});
         WriteList(L"[SHARED]\nSHAREDKEY=" + company_ + L";Product\nFILE_000=" + P(L"shared1.dll") + L"\nFILE_001=" +
-                  P(L"shared2.dll") + L"\n");
+                  P(L"shared2.dll") + L"\nFILE_002=" + P(L"gone.dll") + L"\n");
     }
     ~SharedFilesTest() override {
         DeleteTree(HKEY_LOCAL_MACHINE, companyKey_, KEY_WOW64_64KEY);
@@ -154,6 +154,9 @@ TEST_F(SharedFilesTest, TheLastProductOfTheCompanyTakesTheSharedFiles) {
     EXPECT_GE(product, 0);
     EXPECT_GT(company, product);
     EXPECT_GT(file, company);
+    // A shared file that is gone already leaves no error line.
+    const std::vector<std::wstring> lines = log_.Lines();
+    EXPECT_EQ(L"  Delete: " + P(L"gone.dll"), lines.back());
 }
 
 TEST_F(SharedFilesTest, AnotherProductOfTheCompanyKeepsThemInEitherView) {

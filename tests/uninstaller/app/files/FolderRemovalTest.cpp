@@ -63,16 +63,19 @@ TEST_F(FolderRemovalTest, ATrailingBackslashRemovesTheFolderAndEndsTheWalk) {
     EXPECT_TRUE(FolderExistsAt(root_.Path(L"Vendor")));
 }
 
+// The shell folder as the prefix has it; never created here, so the prefix stays as it was.
 std::wstring ShellFolder(int id) {
     wchar_t path[MAX_PATH] = {};
-    ::SHGetFolderPathW(nullptr, id | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
-    return path;
+    ::SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path);
+    return FolderExistsAt(path) ? std::wstring(path) : std::wstring();
 }
 
 TEST_F(FolderRemovalTest, TheWalkStopsAtShellFoldersEvenWhenTheyAreEmpty) {
+    int checked = 0;
     for (int id : {CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_COMMON_APPDATA, CSIDL_PROGRAM_FILES_COMMON}) {
         const std::wstring shell = ShellFolder(id);
-        ASSERT_FALSE(shell.empty());
+        if (shell.empty()) continue;
+        ++checked;
         const std::wstring product = base::Format(L"%s\\UnappProduct_%u", shell, ::GetCurrentProcessId());
         ::CreateDirectoryW(product.c_str(), nullptr);
         ::CreateDirectoryW((product + L"\\bin").c_str(), nullptr);
@@ -81,10 +84,12 @@ TEST_F(FolderRemovalTest, TheWalkStopsAtShellFoldersEvenWhenTheyAreEmpty) {
         EXPECT_FALSE(FolderExistsAt(product)) << base::WideToUtf8(product);
         EXPECT_TRUE(FolderExistsAt(shell)) << base::WideToUtf8(shell);
     }
+    EXPECT_GT(checked, 0);
 }
 
 TEST_F(FolderRemovalTest, ShellFoldersAndRootsThemselvesAreNeverRemoved) {
     const std::wstring startup = ShellFolder(CSIDL_STARTUP);
+    ASSERT_FALSE(startup.empty());
     EXPECT_TRUE(IsProtectedFolder(startup.c_str()));
     EXPECT_TRUE(IsProtectedFolder((startup + L"\\").c_str()));
     EXPECT_TRUE(IsProtectedFolder(L"C:\\"));

@@ -87,4 +87,22 @@ TEST_F(FailedHandOverTest, ACopyThatCannotBeMadeIsUndoneAndKeepsTheIniFiles) {
     EXPECT_EQ(0, entries);
 }
 
+TEST(SecondStage, AProgramThatIsNoCopyOfTheFirstStageDeletesNothing) {
+    // The test program runs from the build folder, not from a folder the first stage made.
+    TestFolder folder(L"unapp_not_a_copy");
+    TestState state(folder.Path(L"Unflist.ini"), folder.Path(L"Uninst.ini"));
+    ::CreateDirectoryW(folder.Path(L"Product").c_str(), nullptr);
+    WriteTextFile(folder.Path(L"Uninst.exe"), "the first stage's program");
+    WriteIniFile(state->listIniPath, L"[UNINSTALL]\nEXECFILE=" + folder.Path(L"Uninst.exe") + L"\n[PATH]\nPATH_000=" +
+                                         folder.Path(L"Product") + L"\n");
+    WriteIniFile(state->uiIniPath, L"[INFO]\nCLASSNAME=UnappNotACopy\n");
+    LogCapture log;
+    EXPECT_EQ(-1, RunSecondStage(state.get()));
+    EXPECT_TRUE(FileExistsAt(folder.Path(L"Uninst.exe")));
+    EXPECT_TRUE(FolderExistsAt(folder.Path(L"Product")));
+    EXPECT_TRUE(FileExistsAt(state->listIniPath));
+    EXPECT_TRUE(FileExistsAt(state->uiIniPath));
+    EXPECT_GE(log.Find(L"  Not a copy of the first stage: ", true), 0);
+}
+
 }  // namespace
