@@ -9,6 +9,7 @@
 #include "uninstaller/support/Spooler.h"
 
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -119,7 +120,7 @@ int MonitorHasNoJobs(uint16_t osKind, const MonitorInfo* info) {
 }
 
 int CheckPortMonitorReady(HWND, const UninstallState* state, SectionNames* entry, const wchar_t* listIniPath) {
-    if (entry == nullptr) return 1;
+    if (entry == nullptr || listIniPath == nullptr) return 1;
     DWORD osFlags = 0;
     const uint16_t osKind = state ? state->osKind : static_cast<uint16_t>(GetOsKind(&osFlags));
     if (state) osFlags = state->osFlags;

@@ -86,12 +86,17 @@ int MovePrintersAndDeletePorts(const UninstallState* state, MonitorInfo* info, B
             wchar_t* current = PrinterRecordPort(record, level);
             if (current == nullptr || _wcsicmp(current, port) != 0) continue;
             const wchar_t* target = nullptr;
+            bool gone = false;
             for (const wchar_t* fallback : kFallbackPorts) {
                 if (SetPrinterPort(state->osKind, record, fallback)) {
                     target = fallback;
                     break;
                 }
+                // A printer deleted since it was listed no longer holds the port.
+                gone = ::GetLastError() == ERROR_INVALID_PRINTER_NAME;
+                if (gone) break;
             }
+            if (gone) continue;
             const wchar_t* name = PrinterRecordName(record, level);
             if (target == nullptr) {
                 const DWORD error = ::GetLastError();

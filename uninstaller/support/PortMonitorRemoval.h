@@ -3,8 +3,8 @@
 // then those ports are deleted, then the monitor itself unless DLLNAME is empty.
 //
 // Either every printer of those ports is moved or none is: a printer that can be moved
-// nowhere puts back the ones moved before it, and no port is deleted. Ports of any other
-// kind keep their printers.
+// nowhere puts back the ones moved before it, and no port is deleted (a printer deleted
+// since it was listed is passed over). Ports of any other kind keep their printers.
 #pragma once
 
 #include "uninstaller/support/UninstallRecords.h"

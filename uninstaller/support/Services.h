@@ -21,7 +21,7 @@
 //     existing service could not be stopped or deleted), RESULT_SERVICE_STOP_FAILED
 //     (the existing service was deleted but did not stop within the stop bound: it
 //     goes when its process ends, and the new one is not created), RESULT_REGISTER_FAILED
-//     (not created; an existing one was already removed), RESULT_REGISTRY_WRITE_FAILED
+//     (not created; an existing service was removed before and stays removed), RESULT_REGISTRY_WRITE_FAILED
 //     (created and started, version not recorded), RESULT_SERVICE_RESTART_FAILED
 //     (created and recorded, but an accepted start did not reach the running state
 //     within the start bound, or it stopped again).
