@@ -5,6 +5,7 @@
 #include "uninstaller/app/ListedFile.h"
 #include "uninstaller/app/PathRules.h"
 #include "uninstaller/app/RunBoxes.h"
+#include "uninstaller/app/StepPauses.h"
 #include "uninstaller/support/IniList.h"
 #include "uninstaller/support/IniText.h"
 #include "uninstaller/support/Log.h"
@@ -138,7 +139,7 @@ void DeleteSharedFiles(HWND page, UninstallState* state) {
                                 return true;
                             LogPrint(L"  Delete: %s", path);
                             DeleteOneListedFile(page, state, path, L"    --> Error: 0x%08x", true);
-                            ::Sleep(kFilePauseMs);
+                            StepPause(kFilePauseMs);
                             return true;
                         });
 }
@@ -156,7 +157,7 @@ void DeleteListedFiles(HWND page, UninstallState* state, wchar_t (SectionNames::
                                     return true;
                                 LogPrint(L"  Delete: %s", path);
                                 DeleteOneListedFile(page, state, path, errorLine, false);
-                                ::Sleep(kFilePauseMs);
+                                StepPause(kFilePauseMs);
                                 return true;
                             });
     });
@@ -189,7 +190,7 @@ int DeleteFolders(HWND, UninstallState* state) {
                 [&](int, const wchar_t* path, DWORD length) {
                     if (!IsUsableListedPath(path, length)) return true;
                     RemoveFolderChain(path);
-                    ::Sleep(kFolderPauseMs);
+                    StepPause(kFolderPauseMs);
                     return true;
                 },
                 true);

@@ -1,10 +1,5 @@
 #include "uninstaller/app/RemovalWorker.h"
 
-#include "uninstaller/app/ComponentRemoval.h"
-#include "uninstaller/app/FileRemoval.h"
-#include "uninstaller/app/FirewallEntries.h"
-#include "uninstaller/app/PreChecks.h"
-#include "uninstaller/app/ProgressRange.h"
 #include "uninstaller/app/WizardMessages.h"
 
 namespace {
@@ -34,16 +29,8 @@ HANDLE StartUninstallThread(HWND page, UninstallState* state, WorkerContext* con
 DWORD WINAPI UninstallThreadProc(void* parameter) {
     WorkerContext* context = static_cast<WorkerContext*>(parameter);
     if (context == nullptr || context->state == nullptr) return 0;
-    const RemovalOutcome outcome = RunUninstallSteps(context->page, context->state);
+    const RemovalOutcome outcome = RunRemovalSteps(context->page, context->state);
     context->outcome = outcome;
     ::PostMessageW(context->page, outcome == RemovalOutcome::Removed ? WM_WORKER_DONE : WM_WORKER_FAILED, 0, 0);
     return 0;
-}
-
-RemovalOutcome RunUninstallSteps(HWND page, UninstallState* state) {
-    if (!RunPreChecks(page, state)) return RemovalOutcome::Refused;
-    PrepareProgress(page, state);
-    if (!RunComponentRemoval(page, state)) return RemovalOutcome::Failed;
-    RemoveFirewallEntries(page, state);
-    return RunFileRemovalSteps(page, state) ? RemovalOutcome::Removed : RemovalOutcome::Failed;
 }

@@ -2,15 +2,8 @@
 // steps in their fixed order and ends by posting WM_WORKER_DONE or WM_WORKER_FAILED to
 // the page. It shows the error boxes of its steps itself (none in a silent run) and
 // drives the page's label 1025 and progress bar 1000; it shares no lock with the
-// user-interface thread, whose wizard buttons stay disabled while it runs.
-//
-// The steps, in order:
-//   1. pre-checks: port monitors free, pre-start programs run, no Kovrel device in use
-//      (a refusal: nothing has been removed)
-//   2. the progress bar sized for the listed shortcuts and files
-//   3. port monitors, components, status monitors, registry
-//   4. firewall entries (their result does not count)
-//   5. shortcuts, files, shared files, folders, the uninstall entry
+// user-interface thread, whose wizard buttons stay disabled while it runs. The steps and
+// their order are in RemovalSteps.h.
 #pragma once
 
 #include "uninstaller/app/RemovalSteps.h"
@@ -35,10 +28,6 @@ HANDLE StartUninstallThread(HWND page, UninstallState* state, WorkerContext* con
 // The thread: runs the steps and posts the end message with both parameters 0. A null
 // context or state ends it at once without a message.
 DWORD WINAPI UninstallThreadProc(void* context);
-
-// The five steps above. Removed, Refused when a pre-check refused, Failed when a later
-// step failed.
-RemovalOutcome RunUninstallSteps(HWND page, UninstallState* state);
 
 // How the thread is made; tests replace it to make the start fail. Null: CreateThread.
 using WorkerThreadStarter = HANDLE (*)(LPTHREAD_START_ROUTINE procedure, void* parameter, SIZE_T stackSize);
