@@ -121,12 +121,16 @@ constexpr DWORD kMonitorNameChars = 128;
 constexpr DWORD kMonitorDllChars = 64;
 
 // A list value "name;use name;mode": the runner keeps 63 characters of each name, and a
-// cut name would name another section of the ComponentIni.
-const wchar_t* ComponentLineRule(const wchar_t* value) {
+// cut name would name another section of the ComponentIni. A driver or service without a
+// mode it knows is passed over by the runner, and would stay installed without a word
+// (an empty use name, ";;", is no field and takes the mode's place).
+const wchar_t* ComponentLineRule(const wchar_t* value, bool needsMode) {
     const std::vector<std::wstring_view> fields = SplitFields(value);
     for (size_t i = 0; i < fields.size() && i < 2; ++i) {
         if (fields[i].size() >= kComponentNameChars) return L"a component name longer than 63 characters";
     }
+    if (needsMode && (fields.size() < 3 || ParseComponentMode(fields[2]) == COMPONENT_MODE_NONE))
+        return L"a component without a mode";
     return nullptr;
 }
 
@@ -156,8 +160,9 @@ bool ValidateComponentSection(Validator& check, const wchar_t* componentIni, con
 bool ValidateComponentList(Validator& check, const wchar_t* listIni, const wchar_t* section, const wchar_t* kind,
                            const wchar_t* componentIni) {
     const std::wstring keyFormat = std::wstring(kind) + L"_%02d";
-    if (!check.List(listIni, section, keyFormat.c_str(), kShortValueChars, ComponentLineRule)) return false;
     const bool files = wcscmp(kind, L"FILE") == 0;
+    const ValueRule lineRule = [files](const wchar_t* value) { return ComponentLineRule(value, !files); };
+    if (!check.List(listIni, section, keyFormat.c_str(), kShortValueChars, lineRule)) return false;
     bool sound = true;
     ForEachIniListValue(listIni, section, keyFormat.c_str(), kShortValueChars,
                         [&](int index, const wchar_t* value, DWORD) {

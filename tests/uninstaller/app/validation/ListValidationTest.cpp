@@ -192,11 +192,11 @@ TEST_P(ComponentCases, EveryValueTheWorkerReadsIsChecked) {
 
 const std::wstring kLongName(64, L'n');
 const std::wstring kLongComponentLine =
-    L"[COMPONENT]\nINIFILE=Component.ini\nSERVICE_00=" + kLongName + L";;UNINSTALL\n";
+    L"[COMPONENT]\nINIFILE=Component.ini\nSERVICE_00=" + kLongName + L";x;UNINSTALL\n";
 const std::wstring kLongServiceName = L"[SERVICE_Svc]\nNAME=" + kLongName + L"\n";
 const std::wstring kLongMonitor = L"[MONITOR]\nOS_WINNT=" + std::wstring(200, L'm') + L"\n";
 const std::wstring kLongRunValue = L"[APPLICATION]\nMONITOR_00=x;Class;1;" + std::wstring(300, L'r') + L"\n";
-const wchar_t kServiceList[] = L"[COMPONENT]\nINIFILE=Component.ini\nSERVICE_00=Svc;;UNINSTALL\n";
+const wchar_t kServiceList[] = L"[COMPONENT]\nINIFILE=Component.ini\nSERVICE_00=Svc;Svc;UNINSTALL\n";
 const wchar_t kFileList[] = L"[COMPONENT]\nINIFILE=Component.ini\nFILE_00=Tool;;UNINSTALL\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,6 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
                       nullptr},
         ComponentCase{"cut component name", kLongComponentLine.c_str(), L"", L"SERVICE_00",
                       L"a component name longer than 63 characters"},
+        ComponentCase{"service without its use name",
+                      L"[COMPONENT]\nINIFILE=Component.ini\nSERVICE_00=Svc;;UNINSTALL\n", L"[SERVICE_Svc]\nNAME=Svc\n",
+                      L"SERVICE_00", L"a component without a mode"},
+        ComponentCase{"driver with an unknown mode",
+                      L"[COMPONENT]\nINIFILE=Component.ini\nDRIVER_00=Kvl;Kovrel Driver;REMOVE\n", L"",
+                      L"DRIVER_00", L"a component without a mode"},
         ComponentCase{"cut service name", kServiceList, kLongServiceName.c_str(), L"NAME", L"too long"},
         ComponentCase{"cut command line", kServiceList,
                       L"[SERVICE_Svc]\nNAME=Svc\nCMDLINE=" L"0123456789012345678901234567890123456789"
