@@ -1,5 +1,7 @@
 #include "RemoteWindows.h"
 
+#include "AppTestSupport.h"
+
 namespace {
 
 constexpr int kMessageBoxTextId = 0xFFFF;
@@ -25,15 +27,6 @@ BOOL CALLBACK Visit(HWND window, LPARAM parameter) {
 }
 
 }  // namespace
-
-bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds) {
-    const ULONGLONG end = ::GetTickCount64() + milliseconds;
-    while (!condition()) {
-        if (::GetTickCount64() > end) return false;
-        ::Sleep(50);
-    }
-    return true;
-}
 
 HWND FindDialogWith(DWORD processId, int controlId) {
     Search search = {processId, controlId, nullptr};
@@ -71,7 +64,7 @@ void Click(HWND dialog, int controlId) { ::PostMessageW(::GetDlgItem(dialog, con
 
 std::wstring AnswerMessageBox(DWORD processId, int button) {
     HWND box = nullptr;
-    if (!WaitFor([&] { return (box = FindMessageBox(processId)) != nullptr; })) return L"";
+    if (!WaitUntil([&] { return (box = FindMessageBox(processId)) != nullptr; })) return L"";
     const std::wstring text = ControlText(box, kMessageBoxTextId);
     Click(box, button);
     return text;

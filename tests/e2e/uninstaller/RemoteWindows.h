@@ -4,11 +4,7 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
-
-// True once `condition` holds, polled every 50 ms for at most `milliseconds`.
-bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = 60000);
 
 // A visible top-level dialog of the process holding a control of that id; null when none.
 HWND FindDialogWith(DWORD processId, int controlId);

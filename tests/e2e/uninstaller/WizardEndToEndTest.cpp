@@ -125,7 +125,7 @@ TEST(WizardRun, RemovesTheProductWithConfirmationProgressAndFinish) {
     ASSERT_TRUE(hold.WaitStarted());
     HWND main = ::FindWindowW(kClassName, nullptr);
     HWND frame = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (frame = FindDialogWith(id, IDC_NEXT)) != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return (frame = FindDialogWith(id, IDC_NEXT)) != nullptr; }));
     ASSERT_NE(nullptr, main);
     EXPECT_EQ(L"UnappE2E Product", TextOf(frame));
     HWND progress = FindPage(frame, IDC_PROGRESS_BAR);
@@ -143,7 +143,7 @@ TEST(WizardRun, RemovesTheProductWithConfirmationProgressAndFinish) {
 
     // The service's program is in use, so a restart is due and the page offers it.
     HWND finish = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         finish = FindPage(frame, IDC_RESTART_NOW);
         return finish != nullptr && ::IsWindowVisible(finish);
     }));
@@ -154,7 +154,7 @@ TEST(WizardRun, RemovesTheProductWithConfirmationProgressAndFinish) {
     EXPECT_EQ(L"Finish", ControlText(frame, IDC_NEXT));
     EXPECT_FALSE(IsControlEnabled(frame, IDCANCEL));
     Click(finish, IDC_RESTART_LATER);
-    ASSERT_TRUE(WaitFor([&] { return IsButtonChecked(finish, IDC_RESTART_LATER); }));
+    ASSERT_TRUE(WaitUntil([&] { return IsButtonChecked(finish, IDC_RESTART_LATER); }));
     Click(frame, IDC_NEXT);
 
     // Restarting later leaves the restart to the user, and the exit code says one is due.

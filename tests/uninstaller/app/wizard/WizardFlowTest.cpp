@@ -2,6 +2,7 @@
 // which page follows which, what the buttons do, and how a run ends.
 #include "AppTestSupport.h"
 #include "BitmapFiles.h"
+#include "FakeKovrelDevice.h"
 #include "TestFolder.h"
 #include "WizardRunner.h"
 #include "base/Format.h"
@@ -10,7 +11,6 @@
 #include "uninstaller/app/Resource.h"
 #include "uninstaller/app/StepPauses.h"
 #include "uninstaller/app/WizardMessages.h"
-#include "uninstaller/support/KovrelDriver.h"
 #include "uninstaller/support/Paths.h"
 
 #include <commctrl.h>
@@ -43,10 +43,7 @@ protected:
         WriteIniFile(uiIni_, UiIniText(L"Restart now"));
         SetStepPausesEnabled(false);
     }
-    ~WizardFlow() override {
-        SetStepPausesEnabled(true);
-        SetKovrelDeviceIo(nullptr);
-    }
+    ~WizardFlow() override { SetStepPausesEnabled(true); }
 
     void WriteList(const std::wstring& more) {
         WriteIniFile(listIni_, base::Format(L"[FILE]\r\nFILE_000=%s\r\nFILE_001=%s\r\n", folder_.Path(L"gone1.txt"),
@@ -216,23 +213,13 @@ TEST_F(WizardFlow, SilentRunShowsNoWindowAndWalksThroughThePagesByItself) {
     EXPECT_EQ(finish + 1, log_.Find(L"  Reboot [ON]"));
 }
 
-// Any Kovrel device reads as in use.
-const KovrelDeviceIo kDeviceInUse = {
-    [](const wchar_t*, DWORD, DWORD, DWORD, DWORD) -> HANDLE { return reinterpret_cast<HANDLE>(0x1234); },
-    [](HANDLE, void* buffer, DWORD, DWORD* read) -> BOOL {
-        *static_cast<BYTE*>(buffer) = 1;
-        *read = 1;
-        return TRUE;
-    },
-    [](HANDLE, DWORD, void*, DWORD, void*, DWORD, DWORD*) -> BOOL { return FALSE; },
-    [](HANDLE) -> BOOL { return TRUE; },
-};
-
 TEST_F(WizardFlow, RefusalByTheWorkerClosesTheWizardWithoutAFinishPage) {
     const std::wstring components = folder_.Path(L"Components.ini");
     WriteIniFile(components, L"[DRIVER_KVL]\r\nNAME=Kovrel\r\nINFFILE=kovrel.inf\r\n");
     WriteList(base::Format(L"[COMPONENT]\r\nINIFILE=%s\r\n", components));
-    SetKovrelDeviceIo(&kDeviceInUse);
+    FakeKovrelDevice device;
+    device.present = true;
+    device.inUse = 1;
     WizardBoxes boxes(AnswerYes);
     auto state = State(0);
     WizardRunner run(state->get());

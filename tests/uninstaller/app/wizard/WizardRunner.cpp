@@ -50,15 +50,6 @@ int PageId(HWND page) {
 
 }  // namespace
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds) {
-    const ULONGLONG end = ::GetTickCount64() + milliseconds;
-    while (!condition()) {
-        if (::GetTickCount64() > end) return false;
-        ::Sleep(10);
-    }
-    return true;
-}
-
 WizardBoxes::WizardBoxes(Answer answer) : answer_(std::move(answer)) {
     SetMessageBoxFunction([this](HINSTANCE, HWND owner, const wchar_t* text, const wchar_t*, UINT) {
         const std::wstring shown = text != nullptr ? text : L"";

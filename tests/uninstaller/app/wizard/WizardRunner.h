@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-// True once `condition` holds, polled every 10 ms for at most `milliseconds`.
-bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds = 30000);
-
 // Every message box of the run: its text is kept and `answer` returns its button.
 class WizardBoxes {
 public:

@@ -1,13 +1,13 @@
 // The removal steps in their fixed order: which steps run for which INI contents, where a
 // refusal or a failure stops the removal, and which box tells of it.
 #include "AppTestSupport.h"
+#include "FakeKovrelDevice.h"
 #include "FakeSpooler.h"
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Text.h"
 #include "uninstaller/app/RemovalSteps.h"
 #include "uninstaller/app/StepPauses.h"
-#include "uninstaller/support/KovrelDriver.h"
 #include "uninstaller/support/Log.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +33,6 @@ const wchar_t* const kShortcuts = L"*** Delete Shortcut Information ***";
 const wchar_t* const kFiles = L"*** Delete Files Information ***";
 const wchar_t* const kFolders = L"*** Delete Folder Information ***";
 const wchar_t* const kUninstallEntry = L"*** Delete Registry Information ***";
-
-// Every Kovrel device reads as in use.
-const KovrelDeviceIo kDeviceInUse = {
-    [](const wchar_t*, DWORD, DWORD, DWORD, DWORD) -> HANDLE { return reinterpret_cast<HANDLE>(0x1234); },
-    [](HANDLE, void* buffer, DWORD, DWORD* read) -> BOOL {
-        *static_cast<BYTE*>(buffer) = 1;
-        *read = 1;
-        return TRUE;
-    },
-    [](HANDLE, DWORD, void*, DWORD, void*, DWORD, DWORD*) -> BOOL { return FALSE; },
-    [](HANDLE) -> BOOL { return TRUE; },
-};
 
 class StepWorld;
 struct StepCase;
@@ -87,17 +75,22 @@ public:
     }
     ~StepWorld() override {
         SetStepPausesEnabled(true);
-        SetKovrelDeviceIo(nullptr);
         if (mutex_ != nullptr) ::CloseHandle(mutex_);
     }
 
     FakeSpoolerWorld& Spooler() { return spooler_.world(); }
+    // A Kovrel device with one of its devices in use.
+    void DeviceInUse() {
+        device_.present = true;
+        device_.inUse = 1;
+    }
     void HoldMutex(const wchar_t* name) { mutex_ = ::CreateMutexW(nullptr, FALSE, name); }
     const TestFolder& Folder() const { return folder_; }
 
 protected:
     TestFolder folder_;
     FakeSpooler spooler_;
+    FakeKovrelDevice device_;
     HANDLE mutex_ = nullptr;
 };
 
@@ -178,10 +171,10 @@ const StepCase kStepCases[] = {
      RemovalOutcome::Failed, {L"MESSAGE_02"}, {kMonitorRemoval, L"  Get Monitor Error."}, {kComponents, kRegistry}},
     {"Kovrel driver in use, its section past a short buffer of names",
      L"[COMPONENT]\r\nINIFILE=Components.ini\r\n", ManySectionsThenKovrel(L"kovrel.inf"),
-     [](StepWorld&) { SetKovrelDeviceIo(&kDeviceInUse); }, RemovalOutcome::Refused, {L"MESSAGE_11"},
+     [](StepWorld& world) { world.DeviceInUse(); }, RemovalOutcome::Refused, {L"MESSAGE_11"},
      {kPreStart, L"  Component Error(1)."}, {kMonitorRemoval}},
     {"Kovrel device in use without the Kovrel driver listed", L"[COMPONENT]\r\nINIFILE=Components.ini\r\n",
-     ManySectionsThenKovrel(L"other.inf"), [](StepWorld&) { SetKovrelDeviceIo(&kDeviceInUse); },
+     ManySectionsThenKovrel(L"other.inf"), [](StepWorld& world) { world.DeviceInUse(); },
      RemovalOutcome::Removed, {}, kAllSteps, {}},
     {"failing helper program stops the removal before the registry",
      L"[COMPONENT]\r\nINIFILE=Components.ini\r\nFILE_00=Helper;;UNINSTALL\r\n",
