@@ -8,7 +8,7 @@ enum class RemovalPhase {
     NotStarted,  // the removal worker has not been started
     Running,     // the worker runs: the wizard cannot be closed
     Done,        // the worker removed the product
-    Failed,      // the worker or its start failed, or the session ended during the removal
+    Failed,      // the worker refused or failed, or could not be started
 };
 
 struct WizardRun {
