@@ -3,8 +3,9 @@
 // of raw Win32 calls, and prints the ratio. The uninstaller runs as it does behind its
 // wizard: the removal worker on its own thread, showing every file on a progress page,
 // with the prescribed pauses (after every key, file and folder) turned off through their
-// setting. Both sides start from the same freshly built product; the median of a few
-// rounds is reported.
+// setting. Both sides start from the same freshly built product, one right after the
+// other in each round, and the medians of a few rounds are reported: the ratio is the
+// median of the rounds' ratios, which a slow moment of a shared machine moves least.
 #include "base/Format.h"
 #include "uninstaller/app/RemovalWorker.h"
 #include "uninstaller/app/Resource.h"
@@ -27,7 +28,7 @@ constexpr int kFolders = 200;
 constexpr int kFilesPerFolder = 10;
 constexpr int kKeys = 50;
 constexpr int kValuesPerKey = 10;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 const std::wstring kKeyRoot = L"Software\\UnappBench";
 
 std::wstring Root() {
@@ -179,6 +180,7 @@ int main() {
     WriteLists();
     std::vector<double> uninstaller;
     std::vector<double> raw;
+    std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) {
         BuildProduct();
         uninstaller.push_back(TimeUninstaller());
@@ -186,14 +188,13 @@ int main() {
         BuildProduct();
         raw.push_back(TimeRawCalls());
         RemoveLeftovers();
+        ratios.push_back(uninstaller.back() / raw.back());
     }
-    const double ours = Median(uninstaller);
-    const double plain = Median(raw);
     std::printf("Removing %d files, %d folders and %d registry values (median of %d rounds):\n",
                 kFolders * kFilesPerFolder, kFolders, kKeys * kValuesPerKey, kRounds);
-    std::printf("  uninstaller (pauses off): %8.3f s\n", ours);
-    std::printf("  raw Win32 calls:          %8.3f s\n", plain);
-    std::printf("  ratio:                    %8.2f x\n", ours / plain);
+    std::printf("  uninstaller (pauses off): %8.3f s\n", Median(uninstaller));
+    std::printf("  raw Win32 calls:          %8.3f s\n", Median(raw));
+    std::printf("  ratio:                    %8.2f x\n", Median(ratios));
     ::DeleteFileW((Root() + L"\\Unflist.ini").c_str());
     ::DeleteFileW((Root() + L"\\Uninst.ini").c_str());
     ::RemoveDirectoryW(Root().c_str());

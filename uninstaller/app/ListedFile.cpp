@@ -1,57 +1,19 @@
 #include "uninstaller/app/ListedFile.h"
 
-#include "base/Handle.h"
 #include "uninstaller/app/PathRules.h"
-#include "uninstaller/support/SystemFunction.h"
 
 namespace {
 
-using SetFileInformationFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, void*, DWORD);
-using GetFileInformationFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, void*, DWORD);
-
-// Both from Windows Vista on.
-SetFileInformationFunction SetFileInformation() {
-    static const SetFileInformationFunction function = FindSystemFunction<SetFileInformationFunction>(
-        ::GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle");
-    return function;
-}
-GetFileInformationFunction GetFileInformation() {
-    static const GetFileInformationFunction function = FindSystemFunction<GetFileInformationFunction>(
-        ::GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandleEx");
-    return function;
-}
-
-// Whether the open file is one of the kept ones; its identity is asked for only when its
-// size leaves the question open.
-bool IsKeptFile(HANDLE file, const FILE_STANDARD_INFO* standard, const KeptFiles& kept) {
-    if (standard != nullptr && !kept.MayHaveSize(static_cast<ULONGLONG>(standard->EndOfFile.QuadPart))) return false;
+// A kept file under another name has the kept file's size; the size is known without
+// opening the file, and only a file whose size leaves the question open is asked for its
+// identity. With a long list the path look-ups are what the step costs.
+bool IsKeptUnderAnotherName(const wchar_t* path, const KeptFiles& kept) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return false;
+    const ULONGLONG size = static_cast<ULONGLONG>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    if (!kept.MayHaveSize(size)) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    return ::GetFileInformationByHandle(file, &info) && kept.IsIdentity(info);
-}
-
-enum class HandleDeletion { Deleted, Kept, NotDone };
-
-// Opens the file once, tells a kept one by its identity and marks any other for deletion
-// when the handle closes. NotDone leaves everything to the path-based deletion, which
-// knows the read-only and in-use cases.
-HandleDeletion DeleteThroughHandle(const wchar_t* path, const KeptFiles* kept) {
-    const SetFileInformationFunction setInformation = SetFileInformation();
-    if (setInformation == nullptr && kept == nullptr) return HandleDeletion::NotDone;
-    base::UniqueHandle file(::CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file) return HandleDeletion::NotDone;
-    FILE_STANDARD_INFO standard;
-    const GetFileInformationFunction getInformation = GetFileInformation();
-    const bool known = getInformation != nullptr &&
-                       getInformation(file.Get(), FileStandardInfo, &standard, sizeof(standard));
-    if (kept != nullptr && IsKeptFile(file.Get(), known ? &standard : nullptr, *kept)) return HandleDeletion::Kept;
-    // A folder is never a listed file; the path-based deletion refuses it.
-    if (setInformation == nullptr || !known || standard.Directory) return HandleDeletion::NotDone;
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    return setInformation(file.Get(), FileDispositionInfo, &disposition, sizeof(disposition))
-               ? HandleDeletion::Deleted
-               : HandleDeletion::NotDone;
+    return ReadFileIdentity(path, &info) && kept.IsIdentity(info);
 }
 
 }  // namespace
@@ -88,16 +50,7 @@ bool KeptFiles::IsIdentity(const BY_HANDLE_FILE_INFORMATION& info) const {
 
 ListedFileResult DeleteListedFile(const wchar_t* path, const KeptFiles* kept, DWORD* error) {
     if (error) *error = ERROR_SUCCESS;
-    if (kept != nullptr && kept->IsNamedBy(path)) return ListedFileResult::Kept;
-    switch (DeleteThroughHandle(path, kept)) {
-    case HandleDeletion::Deleted: return ListedFileResult::Deleted;
-    case HandleDeletion::Kept: return ListedFileResult::Kept;
-    case HandleDeletion::NotDone: break;
-    }
-    // A file that could not be opened may still be a kept one under another name.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (kept != nullptr && ReadFileIdentity(path, &info) && kept->IsIdentity(info)) return ListedFileResult::Kept;
-
+    if (kept != nullptr && (kept->IsNamedBy(path) || IsKeptUnderAnotherName(path, *kept))) return ListedFileResult::Kept;
     DWORD code = ERROR_SUCCESS;
     if (::DeleteFileW(path)) return ListedFileResult::Deleted;
     code = ::GetLastError();

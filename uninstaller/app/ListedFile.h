@@ -15,8 +15,7 @@ public:
     explicit KeptFiles(const std::vector<std::wstring>& paths);
     bool IsNamedBy(const wchar_t* path) const;
     bool IsIdentity(const BY_HANDLE_FILE_INFORMATION& info) const;
-    // False when no kept file has this size: a second name of a file has its size, and
-    // asking a file for its size is much cheaper than asking it for its identity.
+    // False when no kept file has this size.
     bool MayHaveSize(ULONGLONG size) const;
 
 private:
@@ -34,6 +33,5 @@ enum class ListedFileResult {
 // Deletes the file unless it is one of `kept` (may be null). A read-only file is made
 // writable first. A file that is in use or denied now (a running program, say) is handed
 // to Windows for deletion at the next start; `error` then holds the code of the failed
-// attempt, as it does on failure. The file is opened once to tell whether it is kept and
-// to delete it, since with a long list the path look-ups are what the step costs.
+// attempt, as it does on failure.
 ListedFileResult DeleteListedFile(const wchar_t* path, const KeptFiles* kept, DWORD* error);
