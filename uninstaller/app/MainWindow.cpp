@@ -4,6 +4,7 @@
 #include "uninstaller/app/Resource.h"
 #include "uninstaller/app/SecondStage.h"
 #include "uninstaller/app/WizardMessages.h"
+#include "uninstaller/app/WizardPages.h"
 #include "uninstaller/app/WizardRun.h"
 #include "uninstaller/support/Log.h"
 #include "uninstaller/support/MessageBoxes.h"
@@ -48,10 +49,20 @@ void OnDeferredInit(HWND window, UninstallState* state) {
 }
 
 // A close while the worker removes would hand a half-done removal to the second stage,
-// so it is ignored; one before the removal has begun declines it.
-void OnCloseRequest(HWND window, UninstallState* state) {
+// so it is ignored; one before the removal has begun declines it. After the removal a
+// close from the user is the finish page's Finish, so the restart chosen there holds;
+// until that page shows, the close waits for it.
+void OnCloseRequest(HWND window, UninstallState* state, bool fromUser) {
     WizardRun& run = CurrentWizardRun();
     if (run.phase == RemovalPhase::Running) return;
+    HWND frame = state->frameWindow;
+    if (fromUser && run.phase == RemovalPhase::Done && frame != nullptr && ::IsWindow(frame)) {
+        if (PageStyleOf(state->pageIndex) == PAGE_STYLE_FINISH) {
+            ::PostMessageW(frame, WM_COMMAND, MAKEWPARAM(IDC_NEXT, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(frame, IDC_NEXT)));
+        }
+        return;
+    }
     if (run.phase == RemovalPhase::NotStarted && !state->cancelled) {
         run.declined = true;
         state->cancelled = 1;
@@ -142,8 +153,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) ::PostMessageW(window, WM_CLOSE, 0, 0);
         return 0;
     case WM_CLOSE:
+        OnCloseRequest(window, state, true);
+        return 0;
     case WM_CLOSE_ALL:
-        OnCloseRequest(window, state);
+        OnCloseRequest(window, state, false);
         return 0;
     case WM_DESTROY:
         OnMainWindowDestroy(window, state);

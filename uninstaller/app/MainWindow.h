@@ -3,7 +3,8 @@
 // the second stage when it is destroyed after the removal.
 //
 // Closing it (its system menu, the taskbar) is ignored while the removal runs; before
-// the removal it counts as declining, and afterwards it ends the wizard as Finish does.
+// the removal it counts as declining, and afterwards it ends the wizard as Finish does,
+// with the restart chosen on the finish page.
 #pragma once
 
 #include "uninstaller/support/UninstallRecords.h"

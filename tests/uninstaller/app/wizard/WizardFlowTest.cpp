@@ -140,6 +140,7 @@ TEST_F(WizardFlow, ClosingBeforeTheRemovalBeginsDeclinesIt) {
 struct RestartChoice {
     const char* name;
     int radio;  // pressed before Finish; 0 keeps the default
+    bool closeInsteadOfFinish;
     int rebootFlag;
     int exitCode;
     const wchar_t* logLine;
@@ -157,7 +158,11 @@ TEST_P(WizardRestart, FinishAppliesTheChoice) {
     EXPECT_EQ(BST_CHECKED, ::IsDlgButtonChecked(page, IDC_RESTART_NOW));
     EXPECT_EQ(L"Restart now!", Text(::GetDlgItem(run.Frame(), IDC_NEXT)));
     if (choice.radio != 0) ::SendDlgItemMessageW(page, choice.radio, BM_CLICK, 0, 0);
-    run.Press(IDC_NEXT);
+    if (choice.closeInsteadOfFinish) {
+        ::SendMessageW(run.MainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else {
+        run.Press(IDC_NEXT);
+    }
     ASSERT_TRUE(run.WaitForEnd());
     EXPECT_EQ(1, run.SecondStageStarts());
     EXPECT_EQ(choice.rebootFlag, run.RebootFlagAtHandOver());
@@ -168,9 +173,11 @@ TEST_P(WizardRestart, FinishAppliesTheChoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, WizardRestart,
-                         testing::Values(RestartChoice{"Now", 0, 1, EXIT_REMOVED, L"  Reboot [ON]"},
-                                         RestartChoice{"Later", IDC_RESTART_LATER, 0, EXIT_RESTART_DUE,
-                                                       L"  Reboot [OFF]"}),
+                         testing::Values(RestartChoice{"Now", 0, false, 1, EXIT_REMOVED, L"  Reboot [ON]"},
+                                         RestartChoice{"Later", IDC_RESTART_LATER, false, 0, EXIT_RESTART_DUE,
+                                                       L"  Reboot [OFF]"},
+                                         RestartChoice{"LaterAndClosed", IDC_RESTART_LATER, true, 0,
+                                                       EXIT_RESTART_DUE, L"  Reboot [OFF]"}),
                          [](const testing::TestParamInfo<RestartChoice>& info) { return info.param.name; });
 
 TEST_F(WizardFlow, WithoutARestartLabelTheChoiceIsHiddenAndTheRestartStands) {
