@@ -83,7 +83,8 @@ void WriteLists() {
             list += base::Format(L"FILE_%03d=%s\r\n", index++, FilePath(folder, file));
     }
     list += L"[PATH]\r\n";
-    for (int folder = 0; folder < kFolders; ++folder) list += base::Format(L"PATH_%03d=%s\r\n", folder, FolderPath(folder));
+    for (int folder = 0; folder < kFolders; ++folder)
+        list += base::Format(L"PATH_%03d=%s\r\n", folder, FolderPath(folder));
     list += L"[APPLICATION]\r\n";
     for (int key = 0; key < kKeys; ++key) list += base::Format(L"REG_%03d=HLM;%s\\*.*\r\n", key, KeyPath(key));
     WriteUtf16(Root() + L"\\Unflist.ini", list);

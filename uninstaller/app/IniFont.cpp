@@ -60,22 +60,22 @@ std::wstring_view TrimBlanks(std::wstring_view text) {
 
 }  // namespace
 
-bool ParseIniFontValue(const wchar_t* value, IniFontSpec* spec) {
-    if (value == nullptr || spec == nullptr) return false;
-    *spec = {};
+bool ParseIniFontValue(const wchar_t* value, IniFontFields* font) {
+    if (value == nullptr || font == nullptr) return false;
+    *font = {};
     std::vector<std::wstring_view> fields = SplitFields(value, L',');
     for (std::wstring_view& field : fields) field = TrimBlanks(field);
     if (fields.size() < 3 || fields[0].empty() || fields[1].empty() || fields[2].empty()) return false;
     // A longer face names no installed font; cutting it could name another one.
-    if (!base::CopyText(spec->face, fields[0])) return false;
+    if (!base::CopyText(font->face, fields[0])) return false;
     std::wstring size(fields[1]);
-    spec->size = ParseNumber(size.c_str(), 10);
-    if (spec->size < 0) return false;
+    font->size = ParseNumber(size.c_str(), 10);
+    if (font->size < 0) return false;
     int charset = DEFAULT_CHARSET;
     FindNamed(CHARSETS, fields[2], &charset);
-    spec->charset = static_cast<BYTE>(charset);
-    if (fields.size() > 3) FindNamed(WEIGHTS, fields[3], &spec->weight);
-    spec->underline = fields.size() > 4 && fields[4] == L"UNDERLINE";
+    font->charset = static_cast<BYTE>(charset);
+    if (fields.size() > 3) FindNamed(WEIGHTS, fields[3], &font->weight);
+    font->underline = fields.size() > 4 && fields[4] == L"UNDERLINE";
     return true;
 }
 
@@ -90,10 +90,10 @@ HFONT CreateIniFont(HWND, const wchar_t* key, const wchar_t* uiIniPath) {
     if (key == nullptr) return nullptr;
     wchar_t value[FONT_VALUE_CHARS];
     if (::GetPrivateProfileStringW(L"FONT", key, L"", value, FONT_VALUE_CHARS, uiIniPath) == 0) return nullptr;
-    IniFontSpec spec;
-    if (!ParseIniFontValue(value, &spec)) return nullptr;
-    return ::CreateFontW(-spec.size, 0, 0, 0, spec.weight, FALSE, spec.underline, FALSE, spec.charset, 0, 0, 0, 0,
-                         spec.face);
+    IniFontFields font;
+    if (!ParseIniFontValue(value, &font)) return nullptr;
+    return ::CreateFontW(-font.size, 0, 0, 0, font.weight, FALSE, font.underline, FALSE, font.charset, 0, 0, 0, 0,
+                         font.face);
 }
 
 HFONT CreateWizardFont(const wchar_t* key, const wchar_t* vistaKey, const wchar_t* uiIniPath, uint16_t osKind) {

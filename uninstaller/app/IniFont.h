@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // The fields of one [FONT] value.
-struct IniFontSpec {
+struct IniFontFields {
     wchar_t face[LF_FACESIZE];
     int size;  // in pixels; the font's height is its negative
     BYTE charset;
@@ -20,7 +20,7 @@ struct IniFontSpec {
 // count). False without a face, a size that is a whole decimal number or a CHARSET
 // name, or with a face longer than a font face can be. A CHARSET name that is not
 // known gives DEFAULT_CHARSET.
-bool ParseIniFontValue(const wchar_t* value, IniFontSpec* spec);
+bool ParseIniFontValue(const wchar_t* value, IniFontFields* font);
 
 // `key`, or `vistaKey` when `allow` is set, the Windows kind is Vista or later and the
 // UiIni's [FONT] `vistaKey` is not empty.

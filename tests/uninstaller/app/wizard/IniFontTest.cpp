@@ -43,14 +43,14 @@ class IniFontValues : public testing::TestWithParam<FontCase> {};
 
 TEST_P(IniFontValues, Parse) {
     const FontCase& c = GetParam();
-    IniFontSpec spec;
-    ASSERT_EQ(c.parses, ParseIniFontValue(c.value, &spec)) << base::WideToUtf8(c.value);
+    IniFontFields fields;
+    ASSERT_EQ(c.parses, ParseIniFontValue(c.value, &fields)) << base::WideToUtf8(c.value);
     if (!c.parses) return;
-    EXPECT_STREQ(c.face, spec.face);
-    EXPECT_EQ(c.size, spec.size);
-    EXPECT_EQ(c.charset, spec.charset);
-    EXPECT_EQ(c.weight, spec.weight);
-    EXPECT_EQ(c.underline, spec.underline != FALSE);
+    EXPECT_STREQ(c.face, fields.face);
+    EXPECT_EQ(c.size, fields.size);
+    EXPECT_EQ(c.charset, fields.charset);
+    EXPECT_EQ(c.weight, fields.weight);
+    EXPECT_EQ(c.underline, fields.underline != FALSE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, IniFontValues, testing::ValuesIn(kFontCases));

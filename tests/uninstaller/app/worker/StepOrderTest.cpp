@@ -187,7 +187,9 @@ const StepCase kStepCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, StepWorld, testing::ValuesIn(kStepCases),
-                         [](const testing::TestParamInfo<StepCase>& info) { return "case" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<StepCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 // ---- What single steps do with the product's programs ----
 
