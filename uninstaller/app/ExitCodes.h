@@ -5,7 +5,8 @@
 enum UninstallExitCode : int {
     EXIT_REMOVED = 0,       // the product was removed (first stage)
     EXIT_SECOND_STAGE = 1,  // the second stage ran
-    EXIT_RESTART_DUE = 2,   // instead of 0 or 1: removed, "-t" was given and a restart is due
+    EXIT_RESTART_DUE = 2,   // instead of 0 or 1: removed, and a restart is due that will not be
+                            // made ("-t" was given, or the user chose to restart later)
     EXIT_DECLINED = 3,      // the user declined the confirmation
     EXIT_REFUSED = 4,       // refused before anything was removed: no or bad INI, rights, a running
                             // application, the Kovrel device in use, another instance

@@ -1,10 +1,12 @@
 #include "uninstaller/app/FileRemoval.h"
 
 #include "base/Handle.h"
+#include "base/Text.h"
 #include "uninstaller/app/FolderRemoval.h"
 #include "uninstaller/app/ListedFile.h"
 #include "uninstaller/app/PathRules.h"
 #include "uninstaller/app/RunBoxes.h"
+#include "uninstaller/app/StepPauses.h"
 #include "uninstaller/support/IniList.h"
 #include "uninstaller/support/IniText.h"
 #include "uninstaller/support/Log.h"
@@ -33,19 +35,41 @@ struct StepTexts {
 };
 StepTexts g_texts = {};
 
-void ShowItem(HWND page, const wchar_t* path) {
-    if (page == nullptr) return;
+// The page is told of the items at most once a frame: a list of thousands of files goes
+// by faster than anyone can read, and every label and bar update is a message the worker
+// waits for. What the page shows last, before a box and at the end of a list, is exact.
+constexpr ULONGLONG kItemFrameMs = 40;
+
+struct ShownItems {
+    wchar_t latest[FILE_LIST_VALUE_CHARS];  // the item the label is to show
+    int unshownSteps;                       // items the bar has not been stepped for
+    ULONGLONG shownAt;
+};
+ShownItems g_shown = {};
+
+void FlushShownItems(HWND page) {
+    if (page == nullptr || g_shown.unshownSteps == 0) return;
     wchar_t filled[kIniTextBytes / sizeof(wchar_t) + FILE_LIST_VALUE_CHARS];
-    FormatIniText(filled, std::size(filled), g_texts.labelFormat, path);
+    FormatIniText(filled, std::size(filled), g_texts.labelFormat, g_shown.latest);
     wchar_t fitted[std::size(filled)];
     FitPathToControl(page, kLabelId, filled, fitted, std::size(fitted), g_texts.labelFont);
     ::SetDlgItemTextW(page, kLabelId, fitted);
-    ::SendDlgItemMessageW(page, kProgressId, PBM_STEPIT, 0, 0);
+    ::SendDlgItemMessageW(page, kProgressId, PBM_DELTAPOS, static_cast<WPARAM>(g_shown.unshownSteps), 0);
+    g_shown.unshownSteps = 0;
+    g_shown.shownAt = ::GetTickCount64();
 }
 
-bool IsProgramOwnFile(const UninstallState* state, const std::wstring& program, const wchar_t* path) {
-    return IsSameFile(path, program.c_str()) || IsSameFile(path, state->listIniPath) ||
-           IsSameFile(path, state->uiIniPath);
+// One item of a list for the label, and one step of the bar.
+void ShowItem(HWND page, const wchar_t* path) {
+    if (page == nullptr) return;
+    base::CopyText(g_shown.latest, path);
+    ++g_shown.unshownSteps;
+    if (::GetTickCount64() - g_shown.shownAt >= kItemFrameMs) FlushShownItems(page);
+}
+
+// The program's own file and its INI files, which the second stage removes.
+KeptFiles OwnFiles(const UninstallState* state) {
+    return KeptFiles({ProgramFilePath(), state->listIniPath, state->uiIniPath});
 }
 
 // Values that are not a usable full path were refused before anything was removed;
@@ -58,29 +82,34 @@ bool IsUsableListedPath(const wchar_t* value, DWORD length) {
     return false;
 }
 
-// Deletes one listed file and reports a failure as the list's step does: `errorLine` is
-// the step's own error line, `boxFirst` puts the box before it.
-void DeleteOneListedFile(HWND page, UninstallState* state, const wchar_t* path, const wchar_t* errorLine,
-                         bool boxFirst) {
+// Deletes one listed file unless it is one of the program's own, logs it and reports a
+// failure as the list's step does: `errorLine` is the step's own error line, `boxFirst`
+// puts the box before it. False for a kept file, which is passed over without a word.
+bool DeleteOneListedFile(HWND page, UninstallState* state, const KeptFiles& kept, const wchar_t* path,
+                         const wchar_t* errorLine, bool boxFirst) {
     DWORD code = ERROR_SUCCESS;
-    const ListedFileResult result = DeleteListedFile(path, &code);
-    if (result == ListedFileResult::Deleted) return;
+    const ListedFileResult result = DeleteListedFile(path, &kept, &code);
+    if (result == ListedFileResult::Kept) return false;
+    LogPrint(L"  Delete: %s", path);
+    if (result == ListedFileResult::Deleted) return true;
     const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
     if (result == ListedFileResult::DeleteAtRestart) {
         LogPrint(errorLine, code);
         LogPrint(L"    --> Delete at restart.");
         state->rebootFlag = 1;
-        return;
+        return true;
     }
     // The shared files show the box first and say nothing of a file that is gone already.
+    FlushShownItems(page);
     if (boxFirst) {
-        if (missing) return;
+        if (missing) return true;
         ShowRunSystemErrorBox(state, page, code, g_texts.caption);
         LogPrint(errorLine, code);
-        return;
+        return true;
     }
     LogPrint(errorLine, code);
     if (!missing) ShowRunSystemErrorBox(state, page, code, g_texts.caption);
+    return true;
 }
 
 template <class Visit>
@@ -131,14 +160,12 @@ void DeleteSharedFiles(HWND page, UninstallState* state) {
     ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, companyKey, KEY_WOW64_64KEY, 0);
     LogPrint(L"  Delete: HKEY_LOCAL_MACHINE\\%s", companyKey);
 
-    const std::wstring program = ProgramFilePath();
+    const KeptFiles kept = OwnFiles(state);
     ForEachIniListValue(state->listIniPath, L"SHARED", L"FILE_%03d", FILE_LIST_VALUE_CHARS,
                         [&](int, const wchar_t* path, DWORD pathLength) {
-                            if (!IsUsableListedPath(path, pathLength) || IsProgramOwnFile(state, program, path))
-                                return true;
-                            LogPrint(L"  Delete: %s", path);
-                            DeleteOneListedFile(page, state, path, L"    --> Error: 0x%08x", true);
-                            ::Sleep(kFilePauseMs);
+                            if (IsUsableListedPath(path, pathLength) &&
+                                DeleteOneListedFile(page, state, kept, path, L"    --> Error: 0x%08x", true))
+                                StepPause(kFilePauseMs);
                             return true;
                         });
 }
@@ -147,19 +174,18 @@ void DeleteSharedFiles(HWND page, UninstallState* state) {
 // the program's own deleted, with the list's own error line.
 void DeleteListedFiles(HWND page, UninstallState* state, wchar_t (SectionNames::*section)[16],
                        const wchar_t* keyFormat, const wchar_t* errorLine) {
-    const std::wstring program = ProgramFilePath();
+    const KeptFiles kept = OwnFiles(state);
     ForEachEnabledEntry(state, [&](const SectionNames& entry) {
         ForEachIniListValue(state->listIniPath, entry.*section, keyFormat, FILE_LIST_VALUE_CHARS,
                             [&](int, const wchar_t* path, DWORD length) {
                                 ShowItem(page, path);
-                                if (!IsUsableListedPath(path, length) || IsProgramOwnFile(state, program, path))
-                                    return true;
-                                LogPrint(L"  Delete: %s", path);
-                                DeleteOneListedFile(page, state, path, errorLine, false);
-                                ::Sleep(kFilePauseMs);
+                                if (IsUsableListedPath(path, length) &&
+                                    DeleteOneListedFile(page, state, kept, path, errorLine, false))
+                                    StepPause(kFilePauseMs);
                                 return true;
                             });
     });
+    FlushShownItems(page);
 }
 
 }  // namespace
@@ -189,7 +215,7 @@ int DeleteFolders(HWND, UninstallState* state) {
                 [&](int, const wchar_t* path, DWORD length) {
                     if (!IsUsableListedPath(path, length)) return true;
                     RemoveFolderChain(path);
-                    ::Sleep(kFolderPauseMs);
+                    StepPause(kFolderPauseMs);
                     return true;
                 },
                 true);
@@ -233,6 +259,7 @@ int DeleteUninstallEntry(HWND page, UninstallState* state) {
 int RunFileRemovalSteps(HWND page, UninstallState* state) {
     if (state == nullptr || state->sectionNames == nullptr) return 0;
     g_texts = {};
+    g_shown = {};
     if (page) g_texts.labelFont = reinterpret_cast<HFONT>(::SendDlgItemMessageW(page, kLabelId, WM_GETFONT, 0, 0));
     GetIniText(state->uiIniPath, L"ERROR", L"TITLE", nullptr, g_texts.caption, sizeof(g_texts.caption));
     GetIniText(state->uiIniPath, L"LABEL", L"UNINSTALL_03", nullptr, g_texts.labelFormat,

@@ -38,16 +38,17 @@ std::vector<std::wstring> CollectShellFolders() {
     for (int id : kFolders) {
         wchar_t path[MAX_PATH] = {};
         if (SUCCEEDED(::SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0])
-            folders.emplace_back(path);
+            folders.push_back(ComparablePath(path));
     }
     const std::wstring profiles = ProfilesFolder();
-    if (!profiles.empty()) folders.push_back(profiles);
+    if (!profiles.empty()) folders.push_back(ComparablePath(profiles.c_str()));
     wchar_t path[MAX_PATH] = {};
     const DWORD length = ::GetTempPathW(MAX_PATH, path);
-    if (length > 0 && length < MAX_PATH) folders.emplace_back(path);
+    if (length > 0 && length < MAX_PATH) folders.push_back(ComparablePath(path));
     return folders;
 }
 
+// As ComparablePath gives them.
 const std::vector<std::wstring>& ShellFolders() {
     static const std::vector<std::wstring> folders = CollectShellFolders();
     return folders;
@@ -57,18 +58,19 @@ const std::vector<std::wstring>& ShellFolders() {
 
 bool IsProtectedFolder(const wchar_t* folder) {
     if (folder == nullptr || *folder == 0 || IsRootPath(folder)) return true;
+    const std::wstring comparable = ComparablePath(folder);
     for (const std::wstring& shell : ShellFolders()) {
-        if (IsSamePath(folder, shell.c_str())) return true;
+        if (IsSameComparablePath(comparable, shell)) return true;
     }
     // Other users' profiles and their shell folders (Desktop, Documents, AppData): those
     // cannot be asked for without the user's token, but this is where they lie.
-    static const std::wstring profiles = ProfilesFolder();
+    static const std::wstring profiles = ComparablePath(ProfilesFolder().c_str());
     if (profiles.empty()) return false;
     const std::wstring parent = ParentFolder(folder);
     if (parent.empty()) return false;
-    if (IsSamePath(parent.c_str(), profiles.c_str())) return true;
+    if (IsSameComparablePath(ComparablePath(parent.c_str()), profiles)) return true;
     const std::wstring grandparent = ParentFolder(parent);
-    if (grandparent.empty() || !IsSamePath(grandparent.c_str(), profiles.c_str())) return false;
+    if (grandparent.empty() || !IsSameComparablePath(ComparablePath(grandparent.c_str()), profiles)) return false;
     static const wchar_t* const kProfileFolders[] = {
         L"AppData", L"Application Data", L"Contacts", L"Desktop", L"Documents", L"Downloads", L"Favorites",
         L"Links", L"Local Settings", L"Music", L"My Documents", L"Pictures", L"Saved Games", L"Searches",

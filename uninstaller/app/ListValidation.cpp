@@ -6,6 +6,7 @@
 #include "uninstaller/app/PathRules.h"
 #include "uninstaller/app/RegistryListValue.h"
 #include "uninstaller/app/RunBoxes.h"
+#include "uninstaller/support/ComponentLists.h"
 #include "uninstaller/support/IniList.h"
 #include "uninstaller/support/Log.h"
 
@@ -111,30 +112,103 @@ private:
     ListProblem* problem_;
 };
 
-// The component lists and, for each FILE component, the program its ComponentIni names:
-// a FILE component without one would stop the removal half-way.
+// Sizes in which the component runner reads a component's own section: NAME (a service
+// name among them), CMDLINE, and every other key.
+constexpr DWORD kComponentNameChars = 64;
+constexpr DWORD kCommandLineChars = 128;
+// Monitor names and DLLNAME as the port-monitor check reads them.
+constexpr DWORD kMonitorNameChars = 128;
+constexpr DWORD kMonitorDllChars = 64;
+
+// A list value "name;use name;mode": the runner keeps 63 characters of each name, and a
+// cut name would name another section of the ComponentIni. A driver or service without a
+// mode it knows is passed over by the runner, and would stay installed without a word
+// (an empty use name, ";;", is no field and takes the mode's place).
+const wchar_t* ComponentLineRule(const wchar_t* value, bool needsMode) {
+    const std::vector<std::wstring_view> fields = SplitFields(value);
+    for (size_t i = 0; i < fields.size() && i < 2; ++i) {
+        if (fields[i].size() >= kComponentNameChars) return L"a component name longer than 63 characters";
+    }
+    if (needsMode && (fields.size() < 3 || ParseComponentMode(fields[2]) == COMPONENT_MODE_NONE))
+        return L"a component without a mode";
+    return nullptr;
+}
+
+// Every key of a component's section, each in the size its reader uses.
+bool ValidateComponentSection(Validator& check, const wchar_t* componentIni, const std::wstring& section) {
+    std::vector<wchar_t> keys(4096);
+    for (;;) {
+        const DWORD length = ::GetPrivateProfileStringW(section.c_str(), nullptr, L"", keys.data(),
+                                                        static_cast<DWORD>(keys.size()), componentIni);
+        if (length + 2 < keys.size()) break;
+        if (keys.size() >= (1u << 22)) return check.Fail(componentIni, section.c_str(), L"", L"", L"too long");
+        keys.assign(keys.size() * 4, 0);
+    }
+    for (const wchar_t* key = keys.data(); *key != 0; key += wcslen(key) + 1) {
+        const DWORD chars = _wcsicmp(key, L"NAME") == 0      ? kComponentNameChars
+                            : _wcsicmp(key, L"CMDLINE") == 0 ? kCommandLineChars
+                                                             : kShortValueChars;
+        const ValueRule rule = _wcsicmp(key, L"FILEPATH") == 0 ? ValueRule(FileRule) : ValueRule();
+        if (!check.Value(componentIni, section.c_str(), key, chars, rule)) return false;
+    }
+    return true;
+}
+
+// One component list of the ListIni and the sections of the ComponentIni its entries
+// name; a FILE component must name the program it runs, or the removal would stop at it
+// half-way.
+bool ValidateComponentList(Validator& check, const wchar_t* listIni, const wchar_t* section, const wchar_t* kind,
+                           const wchar_t* componentIni) {
+    const std::wstring keyFormat = std::wstring(kind) + L"_%02d";
+    const bool files = wcscmp(kind, L"FILE") == 0;
+    const ValueRule lineRule = [files](const wchar_t* value) { return ComponentLineRule(value, !files); };
+    if (!check.List(listIni, section, keyFormat.c_str(), kShortValueChars, lineRule)) return false;
+    bool sound = true;
+    ForEachIniListValue(listIni, section, keyFormat.c_str(), kShortValueChars,
+                        [&](int index, const wchar_t* value, DWORD) {
+                            const std::vector<std::wstring_view> fields = SplitFields(value);
+                            if (fields.empty()) return true;
+                            const std::wstring own = std::wstring(kind) + L"_" + std::wstring(fields[0]);
+                            sound = ValidateComponentSection(check, componentIni, own);
+                            wchar_t program[kShortValueChars] = {};
+                            if (sound && files &&
+                                ::GetPrivateProfileStringW(own.c_str(), L"FILEPATH", L"", program, kShortValueChars,
+                                                           componentIni) == 0) {
+                                const std::wstring key = base::Format(keyFormat.c_str(), index);
+                                sound = check.Fail(listIni, section, key.c_str(), value,
+                                                   L"a FILE component without FILEPATH");
+                            }
+                            return sound;
+                        });
+    return sound;
+}
+
+// The component lists and the sections of the ComponentIni they name. The ComponentIni
+// is the one the component runner will read.
 bool ValidateComponents(Validator& check, const wchar_t* listIni, const SectionNames& entry) {
     const wchar_t* section = entry.componentSection;
     if (!check.Value(listIni, section, L"INIFILE", kShortValueChars) ||
         !check.Value(listIni, section, L"UNINST_ORDER", kShortValueChars))
         return false;
-    wchar_t componentIni[kShortValueChars] = {};
-    ::GetPrivateProfileStringW(section, L"INIFILE", L"", componentIni, kShortValueChars, listIni);
-    if (componentIni[0] == 0) return true;
-    if (!check.List(listIni, section, L"DRIVER_%02d", kShortValueChars) ||
-        !check.List(listIni, section, L"SERVICE_%02d", kShortValueChars))
-        return false;
-    return check.List(listIni, section, L"FILE_%02d", kShortValueChars, [&](const wchar_t* value) -> const wchar_t* {
-        const std::vector<std::wstring_view> fields = SplitFields(value);
-        if (fields.empty()) return nullptr;
-        const std::wstring fileSection = L"FILE_" + std::wstring(fields[0]);
-        wchar_t program[kShortValueChars] = {};
-        const DWORD length =
-            ::GetPrivateProfileStringW(fileSection.c_str(), L"FILEPATH", L"", program, kShortValueChars, componentIni);
-        if (length == 0) return L"a FILE component without FILEPATH";
-        if (IniValueFilledBuffer(length, kShortValueChars)) return L"a FILE component whose FILEPATH is too long";
-        return nullptr;
-    });
+    wchar_t named[kShortValueChars] = {};
+    ::GetPrivateProfileStringW(section, L"INIFILE", L"", named, kShortValueChars, listIni);
+    if (named[0] == 0) return true;
+    wchar_t componentIni[MAX_PATH] = {};
+    if (!ResolveComponentIniPath(listIni, named, componentIni, MAX_PATH))
+        return check.Fail(listIni, section, L"INIFILE", named, L"too long");
+    return ValidateComponentList(check, listIni, section, L"DRIVER", componentIni) &&
+           ValidateComponentList(check, listIni, section, L"SERVICE", componentIni) &&
+           ValidateComponentList(check, listIni, section, L"FILE", componentIni);
+}
+
+// The port monitor's name and library, and the status monitors of both lists: a cut name
+// would remove another monitor's ports or another program's Run value.
+bool ValidateMonitors(Validator& check, const wchar_t* listIni, const SectionNames& entry) {
+    return check.Value(listIni, entry.monitorSection, L"OS_WINNT", kMonitorNameChars) &&
+           check.Value(listIni, entry.monitorSection, L"OS_WIN9x", kMonitorNameChars) &&
+           check.Value(listIni, entry.monitorSection, L"DLLNAME", kMonitorDllChars) &&
+           check.List(listIni, entry.monitorSection, L"MONITOR_%02d", kShortValueChars) &&
+           check.List(listIni, entry.applicationSection, L"MONITOR_%02d", kShortValueChars);
 }
 
 bool ValidateEntry(Validator& check, const wchar_t* listIni, const SectionNames& entry) {
@@ -148,7 +222,7 @@ bool ValidateEntry(Validator& check, const wchar_t* listIni, const SectionNames&
            check.List(listIni, entry.pathSection, L"PATH_%03d", kPathValueChars, FolderRule) &&
            check.List(listIni, entry.pathSection, L"COMMON_%03d", kPathValueChars, FolderRule) &&
            check.List(listIni, L"INSTALL", L"PRESTART_%02d", kShortValueChars) &&
-           ValidateComponents(check, listIni, entry);
+           ValidateMonitors(check, listIni, entry) && ValidateComponents(check, listIni, entry);
 }
 
 bool ValidateFirewallLists(Validator& check, const wchar_t* listIni) {

@@ -1,13 +1,13 @@
-// The uninstaller's entry point: start-up and its checks, then the removal and the
-// hand-over to the second stage. The exit codes are in ExitCodes.h.
+// The uninstaller's entry point: start-up and its checks, then the main window with the
+// wizard that removes the product (unseen with "-s") and hands over to the second stage.
+// The exit codes are in ExitCodes.h.
 #include "uninstaller/app/ExitCodes.h"
 #include "uninstaller/app/ListValidation.h"
-#include "uninstaller/app/RemovalSteps.h"
-#include "uninstaller/app/RunBoxes.h"
-#include "uninstaller/app/SecondStage.h"
+#include "uninstaller/app/MainWindow.h"
+#include "uninstaller/app/MessageLoop.h"
 #include "uninstaller/app/Startup.h"
 #include "uninstaller/app/StartupChecks.h"
-#include "uninstaller/support/Log.h"
+#include "uninstaller/app/WizardRun.h"
 
 #include <commctrl.h>
 #include <windows.h>
@@ -16,13 +16,6 @@ namespace {
 
 // The one state block of the process, zero-filled before anything else.
 UninstallState g_state;
-
-// The removal without any window: every box is a log line, and the run ends with its code.
-int RunSilently(UninstallState* state) {
-    const RemovalOutcome outcome = RunRemovalSteps(nullptr, state);
-    const bool started = outcome == RemovalOutcome::Removed && RelaunchFromTemp(nullptr, state);
-    return FirstStageExitCode(outcome, started);
-}
 
 }  // namespace
 
@@ -44,12 +37,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     }
     if (!CheckUserPrivilege(&g_state) || !CheckSingleInstance(&g_state) || CheckRunningApplications(&g_state) != 1)
         return ExitUninstaller(&g_state, EXIT_REFUSED);
-    if (!IsSilentRun(&g_state)) {
-        // The wizard that asks and shows the progress is not part of this program yet; an
-        // interactive start removes nothing rather than remove without asking.
-        ShowRunPlainBox(&g_state, L"This uninstaller runs only with the switch -s.", L"Uninstall",
-                        MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+    if (RegisterMainWindowClass(&g_state) == 0 || CreateMainWindow(&g_state) == nullptr)
         return ExitUninstaller(&g_state, EXIT_REFUSED);
-    }
-    return ExitUninstaller(&g_state, RunSilently(&g_state));
+    RunMessageLoop(&g_state);
+    return ExitUninstaller(&g_state, WizardExitCode(CurrentWizardRun()));
 }

@@ -24,20 +24,6 @@ size_t RootLength(const wchar_t* path) {
     return static_cast<size_t>(p - path);
 }
 
-std::wstring FullPath(const wchar_t* path) {
-    wchar_t full[MAX_PATH * 2];
-    const DWORD length = ::GetFullPathNameW(path, MAX_PATH * 2, full, nullptr);
-    std::wstring result = (length == 0 || length >= MAX_PATH * 2) ? std::wstring(path) : std::wstring(full, length);
-    if (result.size() > 3 && IsSeparator(result.back())) result.pop_back();
-    return result;
-}
-
-bool FileIdentity(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info) {
-    base::UniqueHandle file(::CreateFileW(path, FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file && ::GetFileInformationByHandle(file.Get(), info);
-}
 
 }  // namespace
 
@@ -86,22 +72,41 @@ bool IsRootPath(const wchar_t* path) {
     return *rest == 0;
 }
 
-bool IsSamePath(const wchar_t* a, const wchar_t* b) {
-    if (a == nullptr || b == nullptr || *a == 0 || *b == 0) return false;
-    const std::wstring fullA = FullPath(a);
-    const std::wstring fullB = FullPath(b);
-    return ::CompareStringOrdinal(fullA.c_str(), static_cast<int>(fullA.size()), fullB.c_str(),
-                                  static_cast<int>(fullB.size()), TRUE) == CSTR_EQUAL;
+std::wstring ComparablePath(const wchar_t* path) {
+    if (path == nullptr || *path == 0) return std::wstring();
+    wchar_t full[MAX_PATH * 2];
+    const DWORD length = ::GetFullPathNameW(path, MAX_PATH * 2, full, nullptr);
+    std::wstring result = (length == 0 || length >= MAX_PATH * 2) ? std::wstring(path) : std::wstring(full, length);
+    if (result.size() > 3 && IsSeparator(result.back())) result.pop_back();
+    return result;
 }
+
+bool IsSameComparablePath(const std::wstring& a, const std::wstring& b) {
+    return !a.empty() && !b.empty() &&
+           ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
+
+bool IsSamePath(const wchar_t* a, const wchar_t* b) { return IsSameComparablePath(ComparablePath(a), ComparablePath(b)); }
 
 bool IsSameFile(const wchar_t* a, const wchar_t* b) {
     if (IsSamePath(a, b)) return true;
     if (a == nullptr || b == nullptr || *a == 0 || *b == 0) return false;
     BY_HANDLE_FILE_INFORMATION infoA;
     BY_HANDLE_FILE_INFORMATION infoB;
-    if (!FileIdentity(a, &infoA) || !FileIdentity(b, &infoB)) return false;
-    return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber && infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
-           infoA.nFileIndexLow == infoB.nFileIndexLow;
+    return ReadFileIdentity(a, &infoA) && ReadFileIdentity(b, &infoB) && IsSameIdentity(infoA, infoB);
+}
+
+bool ReadFileIdentity(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info) {
+    base::UniqueHandle file(::CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file && ::GetFileInformationByHandle(file.Get(), info);
+}
+
+bool IsSameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
 }
 
 std::wstring ProgramFilePath() {

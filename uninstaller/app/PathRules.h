@@ -30,8 +30,18 @@ bool IsRootPath(const wchar_t* path);
 // regard to case. One trailing separator does not count.
 bool IsSamePath(const wchar_t* a, const wchar_t* b);
 
+// IsSamePath in two halves, for one path compared with many: the form a path is compared
+// in (the full path without a trailing separator; empty for an empty path), and the
+// comparison of two such forms.
+std::wstring ComparablePath(const wchar_t* path);
+bool IsSameComparablePath(const std::wstring& a, const std::wstring& b);
+
 // IsSamePath, or both exist and are the same file (a short name, a second spelling).
 bool IsSameFile(const wchar_t* a, const wchar_t* b);
+
+// The volume and file index of an existing file or folder; false when it cannot be opened.
+bool ReadFileIdentity(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info);
+bool IsSameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
 
 // The running program's full path; empty when it does not fit in MAX_PATH.
 std::wstring ProgramFilePath();

@@ -2,6 +2,7 @@
 
 #include "base/Handle.h"
 #include "uninstaller/app/PathRules.h"
+#include "uninstaller/app/StepPauses.h"
 #include "uninstaller/app/UserHives.h"
 #include "uninstaller/support/IniList.h"
 #include "uninstaller/support/Log.h"
@@ -56,7 +57,7 @@ void DeleteRecordedShortcut(HKEY key) {
     }
     ::DeleteFileW(path);
     LogPrint(L"  Delete : %s", path);
-    ::Sleep(kPauseMs);
+    StepPause(kPauseMs);
 }
 
 }  // namespace
@@ -103,7 +104,7 @@ void DeleteRegistryKey(HKEY root, const wchar_t* label, const wchar_t* keyPath, 
         ::RegDeleteKeyExW(root, keyPath, KEY_WOW64_64KEY, 0);
     }
     LogPrint(L"  %s %s", label ? label : L"", shownPath ? shownPath : keyPath);
-    ::Sleep(kPauseMs);
+    StepPause(kPauseMs);
 }
 
 void DeleteControlPanelEntry(const wchar_t* keyPath) {
@@ -136,7 +137,7 @@ void DeleteControlPanelEntry(const wchar_t* keyPath) {
         if (!KeyExists(entry.root, path)) continue;
         const LONG result = ::RegDeleteKeyExW(entry.root, path, KEY_WOW64_64KEY, 0);
         LogPrint(L"  Delete: %s\\%s, Error(0x%08x)", entry.rootName, path, static_cast<DWORD>(result));
-        ::Sleep(kPauseMs);
+        StepPause(kPauseMs);
     }
 }
 

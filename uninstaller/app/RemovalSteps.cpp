@@ -1,18 +1,18 @@
 #include "uninstaller/app/RemovalSteps.h"
 
+#include "uninstaller/app/ComponentRemoval.h"
 #include "uninstaller/app/ExitCodes.h"
 #include "uninstaller/app/FileRemoval.h"
 #include "uninstaller/app/FirewallEntries.h"
-#include "uninstaller/app/RegistryRemoval.h"
+#include "uninstaller/app/PreChecks.h"
+#include "uninstaller/app/ProgressRange.h"
 
 RemovalOutcome RunRemovalSteps(HWND page, UninstallState* state) {
-    // The pre-checks (port monitors, pre-start programs, the Kovrel device) belong here and
-    // refuse with Refused; the port monitors and components run before the registry pass.
-    // They come with the removal worker.
-    if (!RemoveRegistryEntries(page, state)) return RemovalOutcome::Failed;
+    if (!RunPreChecks(page, state)) return RemovalOutcome::Refused;
+    PrepareProgress(page, state);
+    if (!RunComponentRemoval(page, state)) return RemovalOutcome::Failed;
     RemoveFirewallEntries(page, state);
-    if (!RunFileRemovalSteps(page, state)) return RemovalOutcome::Failed;
-    return RemovalOutcome::Removed;
+    return RunFileRemovalSteps(page, state) ? RemovalOutcome::Removed : RemovalOutcome::Failed;
 }
 
 int FirstStageExitCode(RemovalOutcome outcome, bool secondStageStarted) {

@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "uninstaller/app/FolderRemoval.h"
 #include "uninstaller/app/PathRules.h"
+#include "uninstaller/app/StepPauses.h"
 #include "uninstaller/support/IniList.h"
 #include "uninstaller/support/Log.h"
 #include "uninstaller/support/OsKind.h"
@@ -130,7 +131,7 @@ void RemoveListedFolders(const UninstallState* state) {
                     return true;
                 }
                 RemoveFolderChain(folder);
-                ::Sleep(kFolderPauseMs);
+                StepPause(kFolderPauseMs);
                 return true;
             },
             true);

@@ -21,6 +21,15 @@ void WriteBytes(const std::wstring& path, const void* data, size_t size) {
 
 }  // namespace
 
+bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds) {
+    const ULONGLONG end = ::GetTickCount64() + milliseconds;
+    while (!condition()) {
+        if (::GetTickCount64() > end) return false;
+        ::Sleep(10);
+    }
+    return true;
+}
+
 void WriteIniFile(const std::wstring& path, std::wstring_view text) {
     std::wstring content(1, static_cast<wchar_t>(0xFEFF));
     content += text;

@@ -7,9 +7,13 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// True once `condition` holds, polled every 10 ms for at most `milliseconds`.
+bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds = 60000);
 
 // Writes UTF-16 text with its byte-order mark, as the profile functions read it.
 void WriteIniFile(const std::wstring& path, std::wstring_view text);

@@ -162,6 +162,73 @@ TEST_F(ComponentValidationTest, EveryFileComponentNeedsItsProgram) {
     EXPECT_EQ(L"a FILE component without FILEPATH", problem.reason);
 }
 
+struct ComponentCase {
+    const char* name;
+    const wchar_t* list;        // the ListIni
+    const wchar_t* components;  // the ComponentIni, beside it
+    const wchar_t* key;         // where the refusal points; null: accepted
+    const wchar_t* reason;
+};
+
+class ComponentCases : public ComponentValidationTest, public ::testing::WithParamInterface<ComponentCase> {};
+
+// The lists the removal worker reads besides the ones above: the component lists with
+// the sections they name, and the monitors. A bare INIFILE name is the file beside the
+// ListIni, as the component runner reads it.
+TEST_P(ComponentCases, EveryValueTheWorkerReadsIsChecked) {
+    const ComponentCase& c = GetParam();
+    WriteIniFile(folder_.Path(L"Unflist.ini"), c.list);
+    WriteIniFile(folder_.Path(L"Component.ini"), c.components);
+    ListProblem problem;
+    const bool sound = ValidateRemovalLists(state_.get(), &problem);
+    if (c.key == nullptr) {
+        EXPECT_TRUE(sound) << c.name << ": " << base::WideToUtf8(problem.key + L" " + problem.reason);
+        return;
+    }
+    ASSERT_FALSE(sound) << c.name;
+    EXPECT_EQ(c.key, problem.key) << c.name;
+    EXPECT_EQ(c.reason, problem.reason) << c.name;
+}
+
+const std::wstring kLongName(64, L'n');
+const std::wstring kLongComponentLine =
+    L"[COMPONENT]\nINIFILE=Component.ini\nSERVICE_00=" + kLongName + L";x;UNINSTALL\n";
+const std::wstring kLongServiceName = L"[SERVICE_Svc]\nNAME=" + kLongName + L"\n";
+const std::wstring kLongMonitor = L"[MONITOR]\nOS_WINNT=" + std::wstring(200, L'm') + L"\n";
+const std::wstring kLongRunValue = L"[APPLICATION]\nMONITOR_00=x;Class;1;" + std::wstring(300, L'r') + L"\n";
+const wchar_t kServiceList[] = L"[COMPONENT]\nINIFILE=Component.ini\nSERVICE_00=Svc;Svc;UNINSTALL\n";
+const wchar_t kFileList[] = L"[COMPONENT]\nINIFILE=Component.ini\nFILE_00=Tool;;UNINSTALL\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ComponentCases,
+    ::testing::Values(
+        ComponentCase{"sound", kServiceList, L"[SERVICE_Svc]\nNAME=ProductService\nCMDLINE=-service\n", nullptr,
+                      nullptr},
+        ComponentCase{"cut component name", kLongComponentLine.c_str(), L"", L"SERVICE_00",
+                      L"a component name longer than 63 characters"},
+        ComponentCase{"service without its use name",
+                      L"[COMPONENT]\nINIFILE=Component.ini\nSERVICE_00=Svc;;UNINSTALL\n", L"[SERVICE_Svc]\nNAME=Svc\n",
+                      L"SERVICE_00", L"a component without a mode"},
+        ComponentCase{"driver with an unknown mode",
+                      L"[COMPONENT]\nINIFILE=Component.ini\nDRIVER_00=Kvl;Kovrel Driver;REMOVE\n", L"",
+                      L"DRIVER_00", L"a component without a mode"},
+        ComponentCase{"cut service name", kServiceList, kLongServiceName.c_str(), L"NAME", L"too long"},
+        ComponentCase{"cut command line", kServiceList,
+                      L"[SERVICE_Svc]\nNAME=Svc\nCMDLINE=" L"0123456789012345678901234567890123456789"
+                      L"0123456789012345678901234567890123456789012345678901234567890123456789"
+                      L"0123456789012345678901234567890123456789\n",
+                      L"CMDLINE", L"too long"},
+        ComponentCase{"relative program", kFileList, L"[FILE_Tool]\nFILEPATH=tool.exe\n", L"FILEPATH",
+                      L"not a full path"},
+        ComponentCase{"program beside the list", kFileList, L"[FILE_Tool]\nFILEPATH=C:\\Product\\tool.exe\n",
+                      nullptr, nullptr},
+        ComponentCase{"no program beside the list", kFileList, L"[FILE_Tool]\nNAME=Tool\n", L"FILE_00",
+                      L"a FILE component without FILEPATH"},
+        ComponentCase{"cut monitor name", kLongMonitor.c_str(), L"", L"OS_WINNT", L"too long"},
+        ComponentCase{"cut Run value of a status monitor", kLongRunValue.c_str(), L"", L"MONITOR_00",
+                      L"too long"}),
+    [](const ::testing::TestParamInfo<ComponentCase>& info) { return "case" + std::to_string(info.index); });
+
 TEST_F(ComponentValidationTest, ARefusalIsLoggedAndShownOnlyWhenNotSilent) {
     ListProblem problem{L"List.ini", L"FILE", L"FILE_000", L"x.exe", L"not a full path"};
     LogCapture log;

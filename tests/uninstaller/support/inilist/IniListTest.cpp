@@ -1,6 +1,7 @@
 #include "uninstaller/support/IniList.h"
 
 #include "TempIniFile.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,55 @@ TEST(IniList, ValuesAreCutToTheBufferAndTheCutIsVisible) {
 
 TEST(IniList, MissingFileHasNoValues) {
     EXPECT_EQ(CountIniListValues(L"C:\\no\\such\\folder\\list.ini", L"LIST", L"FILE_%03d", 260), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A section read whole gives every value exactly as the profile function reads it alone:
+// the lists are walked through the one and single values through the other.
+TEST(IniSection, ReadsEveryValueAsTheProfileFunctionDoes) {
+    for (bool utf16 : {true, false}) {
+        SCOPED_TRACE(utf16 ? "UTF-16" : "ANSI");
+        const std::wstring text =
+            L"[OTHER]\r\nKEY=other\r\n"
+            L"[LIST]\r\n"
+            L"plain=C:\\Product\\a.dll\r\n"
+            L"  Spaced  =   value with  inner blanks   \r\n"
+            L"Tabbed\t=\tvalue\t\r\n"
+            L"Quoted=\"C:\\Program Files\\x.dll\"\r\n"
+            L"Single='quoted'\r\n"
+            L"HalfQuoted=\"open\r\n"
+            L"Mixed=\"a'\r\n"
+            L"QuotedInside=a \"b\" c\r\n"
+            L"Empty=\r\n"
+            L"EmptyQuotes=\"\"\r\n"
+            L"Blank=    \r\n"
+            L"Equals=a=b=c\r\n"
+            L"Twice=first\r\n"
+            L"TWICE=second\r\n"
+            L"Long=" + std::wstring(300, L'x') + L"\r\n"
+            L";Comment=not a value\r\n"  // a comment line, not the key "Comment"
+            L"NoEquals\r\n"
+            L"[LIST]\r\nLater=in a second section of the same name\r\n";
+        std::string ansi;
+        for (wchar_t c : text) ansi += static_cast<char>(c);
+        const TempIniFile file = utf16 ? TempIniFile::Utf16(text) : TempIniFile::Ansi(ansi);
+        const IniSection section(file.path(), L"LIST");
+        for (const wchar_t* key : {L"plain", L"PLAIN", L"Spaced", L"Tabbed", L"Quoted", L"Single", L"HalfQuoted",
+                                   L"Mixed", L"QuotedInside", L"Empty", L"EmptyQuotes", L"Blank", L"Equals", L"Twice",
+                                   L"Long", L"Comment", L"NoEquals", L"Later", L"KEY", L"Missing"}) {
+            for (DWORD chars : {260u, 8u, 1u}) {
+                SCOPED_TRACE(testing::Message() << base::WideToUtf8(key) << " in " << chars);
+                wchar_t alone[300] = {};
+                wchar_t whole[300] = {};
+                const DWORD aloneLength = ::GetPrivateProfileStringW(L"LIST", key, L"", alone, chars, file.path());
+                EXPECT_EQ(aloneLength, section.Read(key, whole, chars));
+                EXPECT_STREQ(alone, whole);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,367 @@
+// The wizard from the confirmation to the hand-over, run in-process over a small product:
+// which page follows which, what the buttons do, and how a run ends.
+#include "AppTestSupport.h"
+#include "BitmapFiles.h"
+#include "FakeKovrelDevice.h"
+#include "TestFolder.h"
+#include "WizardRunner.h"
+#include "base/Format.h"
+#include "uninstaller/app/ExitCodes.h"
+#include "uninstaller/app/RemovalWorker.h"
+#include "uninstaller/app/Resource.h"
+#include "uninstaller/app/StepPauses.h"
+#include "uninstaller/app/WizardMessages.h"
+#include "uninstaller/support/Paths.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"UnappWizardTest";
+
+std::wstring UiIniText(const wchar_t* restartLabel) {
+    return base::Format(L"[INFO]\r\nCLASSNAME=%s\r\n"
+                        L"[TITLE]\r\nTITLE=Remove Gadget\r\n"
+                        L"[MESSAGE]\r\nTITLE=Gadget\r\nCHECK_00=Remove Gadget?\r\n"
+                        L"[ERROR]\r\nTITLE=Gadget\r\nMESSAGE_11=A device is in use.\r\n"
+                        L"[BUTTON]\r\nFINISH=Done\r\nREFINISH=Restart now!\r\n"
+                        L"[LABEL]\r\nUNINSTALL_03=Removing %%s\r\nFINISH_04=%s\r\nFINISH_05=Later\r\n",
+                        kClassName, restartLabel);
+}
+
+class WizardFlow : public testing::Test {
+protected:
+    WizardFlow() : folder_(L"unapp_wizard") {
+        for (const wchar_t* name : {L"gone1.txt", L"gone2.txt", L"keep.txt"}) folder_.WriteFile(name, "x");
+        listIni_ = folder_.Path(L"Unflist.ini");
+        uiIni_ = folder_.Path(L"Uninst.ini");
+        WriteList(L"");
+        WriteIniFile(uiIni_, UiIniText(L"Restart now"));
+        SetStepPausesEnabled(false);
+    }
+    ~WizardFlow() override { SetStepPausesEnabled(true); }
+
+    void WriteList(const std::wstring& more) {
+        WriteIniFile(listIni_, base::Format(L"[FILE]\r\nFILE_000=%s\r\nFILE_001=%s\r\n", folder_.Path(L"gone1.txt"),
+                                            folder_.Path(L"gone2.txt")) +
+                                   more);
+    }
+
+    std::unique_ptr<TestState> State(uint16_t runFlags, int rebootFlag = 0) {
+        auto state = std::make_unique<TestState>(listIni_, uiIni_, runFlags);
+        wcscpy((*state)->className, kClassName);
+        (*state)->rebootFlag = rebootFlag;
+        return state;
+    }
+
+    bool ListedFilesGone() const {
+        return !FileExistsAt(folder_.Path(L"gone1.txt")) && !FileExistsAt(folder_.Path(L"gone2.txt"));
+    }
+    bool NothingRemoved() const {
+        return FileExistsAt(folder_.Path(L"gone1.txt")) && FileExistsAt(folder_.Path(L"gone2.txt"));
+    }
+
+    TestFolder folder_;
+    std::wstring listIni_;
+    std::wstring uiIni_;
+    LogCapture log_;
+};
+
+int AnswerYes(HWND, const std::wstring&) { return IDYES; }
+
+std::wstring Text(HWND window) {
+    wchar_t text[512] = {};
+    ::GetWindowTextW(window, text, 512);
+    return text;
+}
+
+bool IsEnabled(HWND frame, int id) { return ::IsWindowEnabled(::GetDlgItem(frame, id)) != FALSE; }
+
+TEST_F(WizardFlow, ConfirmedRunShowsTheProgressThenTheFinishPageAndHandsOver) {
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_PAGE; }));
+    HWND frame = run.Frame();
+    EXPECT_EQ(L"Remove Gadget", Text(frame));
+    EXPECT_EQ(L"Done", Text(::GetDlgItem(frame, IDC_NEXT)));
+    EXPECT_TRUE(IsEnabled(frame, IDC_NEXT));
+    EXPECT_FALSE(IsEnabled(frame, IDCANCEL));
+    EXPECT_FALSE(IsEnabled(frame, IDC_BACK));
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(frame, IDC_BANNER_LINE)));
+    EXPECT_TRUE(::GetMenuState(::GetSystemMenu(frame, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+    // The progress page showed each file and stepped once for each.
+    HWND progress = run.Page(IDD_PROGRESS_PAGE);
+    EXPECT_EQ(2, ::SendDlgItemMessageW(progress, IDC_PROGRESS_BAR, PBM_GETPOS, 0, 0));
+    EXPECT_EQ(2, ::SendDlgItemMessageW(progress, IDC_PROGRESS_BAR, PBM_GETRANGE, FALSE, 0));
+    EXPECT_EQ(L"Removing " + folder_.Path(L"gone2.txt"), Text(::GetDlgItem(progress, IDC_PROGRESS_ITEM)));
+    EXPECT_TRUE(ListedFilesGone());
+    EXPECT_EQ(0, run.SecondStageStarts());
+
+    run.Press(IDC_NEXT);
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(EXIT_REMOVED, run.ExitCode());
+    EXPECT_EQ(1, run.SecondStageStarts());
+    EXPECT_TRUE(FileExistsAt(folder_.Path(L"keep.txt")));
+    ASSERT_EQ(1u, boxes.Texts().size());
+    EXPECT_EQ(L"Remove Gadget?", boxes.Texts()[0]);
+}
+
+TEST_F(WizardFlow, DecliningOpensNoWizardAndRemovesNothing) {
+    WizardBoxes boxes([](HWND, const std::wstring&) { return IDNO; });
+    auto state = State(0);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(EXIT_DECLINED, run.ExitCode());
+    EXPECT_EQ(nullptr, (*state)->frameWindow);
+    EXPECT_EQ(0, run.SecondStageStarts());
+    EXPECT_TRUE(NothingRemoved());
+    EXPECT_TRUE(log_.Contains(L"[MessageBox] : CHECK_00"));
+}
+
+TEST_F(WizardFlow, ClosingBeforeTheRemovalBeginsDeclinesIt) {
+    // The close arrives while the confirmation is answered, before the first page shows.
+    WizardBoxes boxes([](HWND owner, const std::wstring&) {
+        ::PostMessageW(owner, WM_CLOSE, 0, 0);
+        return IDYES;
+    });
+    auto state = State(0);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(EXIT_DECLINED, run.ExitCode());
+    EXPECT_EQ(0, run.SecondStageStarts());
+    EXPECT_TRUE(NothingRemoved());
+}
+
+struct RestartChoice {
+    const char* name;
+    int radio;  // pressed before Finish; 0 keeps the default
+    bool closeInsteadOfFinish;
+    int rebootFlag;
+    int exitCode;
+    const wchar_t* logLine;
+};
+
+class WizardRestart : public WizardFlow, public testing::WithParamInterface<RestartChoice> {};
+
+TEST_P(WizardRestart, FinishAppliesTheChoice) {
+    const RestartChoice& choice = GetParam();
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0, 1);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_RESTART_PAGE; }));
+    HWND page = run.Page(IDD_FINISH_RESTART_PAGE);
+    EXPECT_EQ(BST_CHECKED, ::IsDlgButtonChecked(page, IDC_RESTART_NOW));
+    EXPECT_EQ(L"Restart now!", Text(::GetDlgItem(run.Frame(), IDC_NEXT)));
+    if (choice.radio != 0) ::SendDlgItemMessageW(page, choice.radio, BM_CLICK, 0, 0);
+    if (choice.closeInsteadOfFinish) {
+        ::SendMessageW(run.MainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else {
+        run.Press(IDC_NEXT);
+    }
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(1, run.SecondStageStarts());
+    EXPECT_EQ(choice.rebootFlag, run.RebootFlagAtHandOver());
+    EXPECT_EQ(choice.exitCode, run.ExitCode());
+    const int finish = log_.Find(L"*** Finish ***");
+    ASSERT_GE(finish, 0);
+    EXPECT_EQ(finish + 1, log_.Find(choice.logLine));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, WizardRestart,
+                         testing::Values(RestartChoice{"Now", 0, false, 1, EXIT_REMOVED, L"  Reboot [ON]"},
+                                         RestartChoice{"Later", IDC_RESTART_LATER, false, 0, EXIT_RESTART_DUE,
+                                                       L"  Reboot [OFF]"},
+                                         RestartChoice{"LaterAndClosed", IDC_RESTART_LATER, true, 0,
+                                                       EXIT_RESTART_DUE, L"  Reboot [OFF]"}),
+                         [](const testing::TestParamInfo<RestartChoice>& info) { return info.param.name; });
+
+TEST_F(WizardFlow, WithoutARestartLabelTheChoiceIsHiddenAndTheRestartStands) {
+    WriteIniFile(uiIni_, UiIniText(L""));
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0, 1);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_RESTART_PAGE; }));
+    HWND page = run.Page(IDD_FINISH_RESTART_PAGE);
+    for (int id : {IDC_RESTART_NOW, IDC_RESTART_LATER}) {
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(page, id)));
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(page, id)));
+    }
+    run.Press(IDC_NEXT);
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(1, run.RebootFlagAtHandOver());
+    EXPECT_FALSE(log_.Contains(L"  Reboot [ON]"));
+}
+
+TEST_F(WizardFlow, SilentRunShowsNoWindowAndWalksThroughThePagesByItself) {
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(RUNFLAG_SILENT, 1);
+    WizardRunner run(state->get());
+    bool seen = false;
+    WaitUntil([&] {
+        HWND main = run.MainWindow();
+        HWND frame = run.Frame();
+        seen = seen || (main != nullptr && ::IsWindowVisible(main)) || (frame != nullptr && ::IsWindowVisible(frame));
+        return run.WaitForEnd(0);
+    });
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_FALSE(seen);
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(EXIT_REMOVED, run.ExitCode());
+    EXPECT_EQ(1, run.SecondStageStarts());
+    EXPECT_EQ(1, run.RebootFlagAtHandOver());
+    EXPECT_TRUE(ListedFilesGone());
+    const int finish = log_.Find(L"*** Finish ***");
+    ASSERT_GE(finish, 0);
+    EXPECT_EQ(finish + 1, log_.Find(L"  Reboot [ON]"));
+}
+
+TEST_F(WizardFlow, RefusalByTheWorkerClosesTheWizardWithoutAFinishPage) {
+    const std::wstring components = folder_.Path(L"Components.ini");
+    WriteIniFile(components, L"[DRIVER_KVL]\r\nNAME=Kovrel\r\nINFFILE=kovrel.inf\r\n");
+    WriteList(base::Format(L"[COMPONENT]\r\nINIFILE=%s\r\n", components));
+    FakeKovrelDevice device;
+    device.present = true;
+    device.inUse = 1;
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(EXIT_REFUSED, run.ExitCode());
+    EXPECT_EQ(1, (*state)->cancelled);
+    EXPECT_EQ(0, run.SecondStageStarts());
+    EXPECT_TRUE(NothingRemoved());
+    ASSERT_EQ(2u, boxes.Texts().size());
+    EXPECT_EQ(L"A device is in use.", boxes.Texts()[1]);
+    EXPECT_FALSE(log_.Contains(L"*** Finish ***"));
+}
+
+TEST_F(WizardFlow, WorkerThatCannotStartEndsTheRunInsteadOfWaiting) {
+    SetWorkerThreadStarter([](LPTHREAD_START_ROUTINE, void*, SIZE_T) -> HANDLE {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    });
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0);
+    {
+        WizardRunner run(state->get());
+        ASSERT_TRUE(run.WaitForEnd());
+        EXPECT_EQ(EXIT_REFUSED, run.ExitCode());
+        EXPECT_EQ(0, run.SecondStageStarts());
+    }
+    SetWorkerThreadStarter(nullptr);
+    EXPECT_TRUE(NothingRemoved());
+    EXPECT_TRUE(log_.Contains(L"  Worker Error: 0x00000008"));
+}
+
+TEST_F(WizardFlow, ClosingTheMainWindowDuringTheRemovalIsIgnored) {
+    HeldWorker held;
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(WaitUntil([&] { return held.Started(); }));
+    HWND main = run.MainWindow();
+    ::SendMessageW(main, WM_CLOSE, 0, 0);
+    ::SendMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ::SendMessageW(main, WM_COMMAND, IDCANCEL, 0);
+    ::SendMessageW(main, WM_CLOSE_ALL, 0, 0);
+    // WM_COMMAND posts its close; a message sent after it is handled after that close.
+    ::SendMessageW(main, WM_NULL, 0, 0);
+    EXPECT_TRUE(::IsWindow(main));
+    EXPECT_NE(nullptr, run.Frame());
+    held.Release();
+    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_PAGE; }));
+    run.Press(IDC_NEXT);
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(EXIT_REMOVED, run.ExitCode());
+    EXPECT_EQ(1, run.SecondStageStarts());
+    EXPECT_TRUE(ListedFilesGone());
+}
+
+TEST_F(WizardFlow, SessionEndDuringTheRemovalCancelsTheHandOver) {
+    HeldWorker held;
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(WaitUntil([&] { return held.Started(); }));
+    ::SendMessageW(run.Frame(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(1, (*state)->cancelled);
+    EXPECT_NE(0, ::GetWindowLongPtrW(run.Frame(), GWLP_USERDATA)) << "the pictures stay while the removal runs";
+    held.Release();
+    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_PAGE; }));
+    run.Press(IDC_NEXT);
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(0, run.SecondStageStarts());
+    EXPECT_EQ(EXIT_FAILED, run.ExitCode());
+}
+
+TEST_F(WizardFlow, SessionEndAfterTheRemovalClosesTheWizard) {
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_PAGE; }));
+    HWND frame = run.Frame();
+    ::SendMessageW(frame, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(0, ::GetWindowLongPtrW(frame, GWLP_USERDATA));
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(EXIT_REMOVED, run.ExitCode());
+    EXPECT_EQ(1, run.SecondStageStarts());
+}
+
+// The banner as painted: the TOP picture where the table puts it, and a broken LEFT
+// picture not at all.
+class WizardBanner : public WizardFlow {
+protected:
+    WizardBanner() {
+        wchar_t folder[MAX_PATH] = {};
+        GetModuleFolder(folder, MAX_PATH);
+        top_ = std::wstring(folder) + L"\\unapp_banner_top.bmp";
+        left_ = std::wstring(folder) + L"\\unapp_banner_left.bmp";
+        BitmapShape top;
+        top.width = 586;
+        top.height = 58;
+        top.bits = 24;
+        top.color = RGB(220, 20, 60);
+        WriteTextFile(top_, BitmapFile(top));
+        BitmapShape left = top;
+        left.width = 164;
+        left.height = 294;
+        std::string broken = BitmapFile(left);
+        broken.resize(broken.size() / 2);
+        WriteTextFile(left_, broken);
+        WriteList(L"[BITMAP]\r\nTOP=unapp_banner_top.bmp\r\nLEFT=unapp_banner_left.bmp\r\n");
+    }
+    ~WizardBanner() override {
+        ::DeleteFileW(top_.c_str());
+        ::DeleteFileW(left_.c_str());
+    }
+    static COLORREF PixelAt(HWND frame, int x, int y) {
+        ::UpdateWindow(frame);
+        HDC dc = ::GetDC(frame);
+        const COLORREF color = ::GetPixel(dc, x, y);
+        ::ReleaseDC(frame, dc);
+        return color;
+    }
+    std::wstring top_;
+    std::wstring left_;
+};
+
+TEST_F(WizardBanner, SoundPictureIsDrawnAndABrokenOneIsNot) {
+    HeldWorker held;
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(WaitUntil([&] { return held.Started() && run.VisiblePage() == IDD_PROGRESS_PAGE; }));
+    EXPECT_EQ(RGB(220, 20, 60), PixelAt(run.Frame(), 300, 30));
+    held.Release();
+    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_PAGE; }));
+    EXPECT_NE(RGB(220, 20, 60), PixelAt(run.Frame(), 80, 150));
+    run.Press(IDC_NEXT);
+    ASSERT_TRUE(run.WaitForEnd());
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The worker thread: it reports its end to the page exactly once, and the progress bar
+// is sized for what the file step shows.
+#include "AppTestSupport.h"
+#include "TestFolder.h"
+#include "base/Format.h"
+#include "uninstaller/app/ProgressRange.h"
+#include "uninstaller/app/RemovalWorker.h"
+#include "uninstaller/app/StepPauses.h"
+#include "uninstaller/app/WizardMessages.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Waits for the first message of the range posted to this thread's windows.
+UINT NextWorkerMessage(DWORD milliseconds) {
+    const ULONGLONG end = ::GetTickCount64() + milliseconds;
+    MSG message;
+    while (::GetTickCount64() < end) {
+        if (::PeekMessageW(&message, nullptr, WM_WORKER_DONE, WM_WORKER_FAILED, PM_REMOVE)) return message.message;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
+    }
+    return 0;
+}
+
+class WorkerThread : public testing::Test {
+protected:
+    WorkerThread() : folder_(L"unapp_thread") {
+        listIni_ = folder_.Path(L"Unflist.ini");
+        uiIni_ = folder_.Path(L"Uninst.ini");
+        WriteIniFile(uiIni_, L"[ERROR]\r\nTITLE=Gadget\r\n");
+        page_ = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        SetStepPausesEnabled(false);
+    }
+    ~WorkerThread() override {
+        SetStepPausesEnabled(true);
+        ::DestroyWindow(page_);
+    }
+    TestFolder folder_;
+    std::wstring listIni_;
+    std::wstring uiIni_;
+    HWND page_ = nullptr;
+};
+
+TEST_F(WorkerThread, PostsDoneOnceAfterARemoval) {
+    WriteIniFile(listIni_, L"");
+    TestState state(listIni_, uiIni_, RUNFLAG_SILENT);
+    WorkerContext context;
+    HANDLE thread = StartUninstallThread(page_, state.get(), &context);
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(THREAD_PRIORITY_LOWEST, ::GetThreadPriority(thread));
+    EXPECT_EQ(static_cast<UINT>(WM_WORKER_DONE), NextWorkerMessage(30000));
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread, 30000));
+    ::CloseHandle(thread);
+    EXPECT_EQ(0u, NextWorkerMessage(100));
+    EXPECT_EQ(RemovalOutcome::Removed, context.outcome.load());
+}
+
+TEST_F(WorkerThread, WithoutAStateEndsWithoutAMessage) {
+    WorkerContext context;
+    HANDLE thread = StartUninstallThread(page_, nullptr, &context);
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread, 30000));
+    ::CloseHandle(thread);
+    EXPECT_EQ(0u, NextWorkerMessage(100));
+}
+
+TEST_F(WorkerThread, ProgressRangeCountsShortcutsAndFilesToTheFirstGap) {
+    WriteIniFile(listIni_, L"[FILE]\r\nFILE_000=C:\\a\r\nFILE_001=C:\\b\r\nFILE_003=C:\\d\r\n"
+                           L"[SHORTCUT]\r\nSHORTCUT_000=C:\\s.lnk\r\n");
+    TestState state(listIni_, uiIni_, RUNFLAG_SILENT);
+    HWND holder = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND bar = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 10, 10, holder,
+                                 reinterpret_cast<HMENU>(1000), nullptr, nullptr);
+    ::SendMessageW(bar, PBM_SETPOS, 5, 0);
+    SetProgressRange(holder, state.get());
+    PBRANGE range = {};
+    ::SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    EXPECT_EQ(0, range.iLow);
+    EXPECT_EQ(3, range.iHigh);
+    EXPECT_EQ(0, ::SendMessageW(bar, PBM_GETPOS, 0, 0));
+    ::SendMessageW(bar, PBM_STEPIT, 0, 0);
+    EXPECT_EQ(1, ::SendMessageW(bar, PBM_GETPOS, 0, 0));
+    ::DestroyWindow(holder);
+}
+
+}  // namespace
