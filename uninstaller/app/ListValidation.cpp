@@ -42,17 +42,8 @@ const wchar_t* KeyNameRule(const wchar_t* value) {
 
 const wchar_t* RegistryRule(const wchar_t* value) {
     RegistryListValue parsed;
-    if (!ParseRegistryListValue(value, &parsed) || parsed.root == nullptr) return nullptr;
-    if (parsed.path[0] == L'@') {
-        const bool controlPanel = _wcsnicmp(parsed.path.c_str(), L"@CPL", 4) == 0 && parsed.path.size() > 5;
-        return controlPanel && wcschr(parsed.path.c_str() + 5, L'\\') ? L"a class identifier with a backslash"
-                                                                       : nullptr;
-    }
-    std::wstring subtree;
-    if (SplitSubtreeMarker(parsed.path.c_str(), &subtree) &&
-        IsProtectedRegistryKey(parsed.prefix.c_str(), subtree.c_str()))
-        return L"the subtree of a protected key";
-    return nullptr;
+    if (!ParseRegistryListValue(value, &parsed)) return nullptr;
+    return RegistryListValueProblem(parsed);
 }
 
 const wchar_t* SharedKeyRule(const wchar_t* value) {
