@@ -6,6 +6,7 @@
 #include "uninstaller/app/PathRules.h"
 #include "uninstaller/app/RegistryListValue.h"
 #include "uninstaller/app/RunBoxes.h"
+#include "uninstaller/app/SecondStage.h"
 #include "uninstaller/support/ComponentLists.h"
 #include "uninstaller/support/IniList.h"
 #include "uninstaller/support/Log.h"
@@ -244,7 +245,7 @@ bool ValidateRemovalLists(const UninstallState* state, ListProblem* problem) {
     if (state == nullptr || state->sectionNames == nullptr)
         return check.Fail(L"", L"", L"", L"", L"no uninstallation information");
     const wchar_t* listIni = state->listIniPath;
-    if (!check.Value(state->uiIniPath, L"INFO", L"CLASSNAME", kShortValueChars)) return false;
+    if (!check.Value(state->uiIniPath, L"INFO", L"CLASSNAME", CLASS_NAME_CHARS)) return false;
     for (int i = 0; i < state->sectionCount; ++i) {
         if (state->sectionNames[i].enabled && !ValidateEntry(check, listIni, state->sectionNames[i])) return false;
     }

@@ -50,6 +50,16 @@ TEST_F(ListValidationTest, ASoundProductPasses) {
     EXPECT_TRUE(ValidateRemovalLists(state_.get(), &problem)) << base::WideToUtf8(problem.key + L"=" + problem.value);
 }
 
+TEST_F(ListValidationTest, AClassNameTooLongForTheSecondStageIsRefused) {
+    // The second stage would not find the first stage's mutex by a cut name, and would not wait.
+    WriteIniFile(folder_.Path(L"Uninst.ini"), L"[INFO]\nCLASSNAME=" + std::wstring(200, L'c') + L"\n");
+    WriteIniFile(folder_.Path(L"Unflist.ini"), kSoundList);
+    ListProblem problem;
+    ASSERT_FALSE(ValidateRemovalLists(state_.get(), &problem));
+    EXPECT_EQ(L"CLASSNAME", problem.key);
+    EXPECT_EQ(L"too long", problem.reason);
+}
+
 TEST_P(ListValidationTest, RefusesEveryHostileValue) {
     // The profile functions take the first of two equal keys, so each case writes its
     // section ahead of the sound one.
