@@ -86,13 +86,17 @@ void WaitForFirstStage(const UninstallState* state) {
         LogPrint(L"  The first stage has not ended.");
 }
 
+// An EXECFILE value that the second stage deletes by: whole, and a full path.
+bool NamesAFile(const wchar_t* value, DWORD length) {
+    return length > 0 && !IniValueFilledBuffer(length, kPathValueChars) && CheckListedPath(value) == PathProblem::None;
+}
+
 void DeleteFirstStageProgram(const UninstallState* state, const std::wstring& ownFile) {
     wchar_t program[kPathValueChars] = {};
     const DWORD length = ::GetPrivateProfileStringW(state->sectionNames[0].uninstallSection, L"EXECFILE", L"", program,
                                                     kPathValueChars, state->listIniPath);
     if (length == 0) return;
-    if (IniValueFilledBuffer(length, kPathValueChars) || CheckListedPath(program) != PathProblem::None ||
-        IsSameFile(program, ownFile.c_str())) {
+    if (!NamesAFile(program, length) || IsSameFile(program, ownFile.c_str())) {
         LogPrint(L"  Kept: %s", program);
         return;
     }
@@ -173,13 +177,16 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
     }
 
     // The second stage deletes the file that EXECFILE names. A ListIni that cannot be
-    // written (a read-only one, say) would hand over whatever value it came with.
+    // written (a read-only one, say) would hand over the value it came with, and an ANSI
+    // one holds the path only as the code page spells it: the hand-over goes on when the
+    // value names this program, or nothing that the second stage would delete.
     const wchar_t* section = state->sectionNames[0].uninstallSection;
     ::WritePrivateProfileStringW(section, L"EXECFILE", program.c_str(), state->listIniPath);
     ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, state->listIniPath);
     wchar_t recorded[kPathValueChars] = {};
-    ::GetPrivateProfileStringW(section, L"EXECFILE", L"", recorded, kPathValueChars, state->listIniPath);
-    if (program.empty() || program != recorded) {
+    const DWORD recordedLength =
+        ::GetPrivateProfileStringW(section, L"EXECFILE", L"", recorded, kPathValueChars, state->listIniPath);
+    if (program.empty() || (NamesAFile(recorded, recordedLength) && !IsSamePath(recorded, program.c_str()))) {
         LogPrint(L"  EXECFILE not recorded: %s", state->listIniPath);
         RemoveCopies(folder, copies);
         return false;
