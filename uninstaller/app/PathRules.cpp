@@ -115,6 +115,9 @@ std::wstring ProgramFilePath() {
 }
 
 const wchar_t* FileNamePart(const wchar_t* path) {
-    const wchar_t* slash = wcsrchr(path, L'\\');
-    return slash ? slash + 1 : path;
+    const wchar_t* name = path;
+    for (const wchar_t* p = path; *p; ++p) {
+        if (IsSeparator(*p)) name = p + 1;
+    }
+    return name;
 }
