@@ -37,6 +37,12 @@ const wchar_t* FolderRule(const wchar_t* value) {
     return IsRootPath(value) ? L"a drive root" : nullptr;
 }
 
+// The name of the single-instance mutex, which the second stage waits for: a backslash
+// there names a namespace, and the mutex could not be made at all.
+const wchar_t* MutexNameRule(const wchar_t* value) {
+    return wcschr(value, L'\\') ? L"a backslash in a mutex name" : nullptr;
+}
+
 const wchar_t* KeyNameRule(const wchar_t* value) {
     return wcschr(value, L'\\') ? L"more than one key name" : nullptr;
 }
@@ -245,7 +251,7 @@ bool ValidateRemovalLists(const UninstallState* state, ListProblem* problem) {
     if (state == nullptr || state->sectionNames == nullptr)
         return check.Fail(L"", L"", L"", L"", L"no uninstallation information");
     const wchar_t* listIni = state->listIniPath;
-    if (!check.Value(state->uiIniPath, L"INFO", L"CLASSNAME", CLASS_NAME_CHARS)) return false;
+    if (!check.Value(state->uiIniPath, L"INFO", L"CLASSNAME", CLASS_NAME_CHARS, MutexNameRule)) return false;
     for (int i = 0; i < state->sectionCount; ++i) {
         if (state->sectionNames[i].enabled && !ValidateEntry(check, listIni, state->sectionNames[i])) return false;
     }

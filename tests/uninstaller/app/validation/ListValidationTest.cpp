@@ -50,14 +50,21 @@ TEST_F(ListValidationTest, ASoundProductPasses) {
     EXPECT_TRUE(ValidateRemovalLists(state_.get(), &problem)) << base::WideToUtf8(problem.key + L"=" + problem.value);
 }
 
-TEST_F(ListValidationTest, AClassNameTooLongForTheSecondStageIsRefused) {
-    // The second stage would not find the first stage's mutex by a cut name, and would not wait.
-    WriteIniFile(folder_.Path(L"Uninst.ini"), L"[INFO]\nCLASSNAME=" + std::wstring(200, L'c') + L"\n");
-    WriteIniFile(folder_.Path(L"Unflist.ini"), kSoundList);
-    ListProblem problem;
-    ASSERT_FALSE(ValidateRemovalLists(state_.get(), &problem));
-    EXPECT_EQ(L"CLASSNAME", problem.key);
-    EXPECT_EQ(L"too long", problem.reason);
+TEST_F(ListValidationTest, AClassNameThatNamesNoMutexTheSecondStageFindsIsRefused) {
+    // Without the first stage's mutex another instance could run, and the second stage
+    // would not wait for the first to end.
+    const struct {
+        std::wstring className;
+        const wchar_t* reason;
+    } cases[] = {{std::wstring(200, L'c'), L"too long"}, {L"Vendor\\Uninstaller", L"a backslash in a mutex name"}};
+    for (const auto& c : cases) {
+        WriteIniFile(folder_.Path(L"Uninst.ini"), L"[INFO]\nCLASSNAME=" + c.className + L"\n");
+        WriteIniFile(folder_.Path(L"Unflist.ini"), kSoundList);
+        ListProblem problem;
+        ASSERT_FALSE(ValidateRemovalLists(state_.get(), &problem)) << base::WideToUtf8(c.className);
+        EXPECT_EQ(L"CLASSNAME", problem.key);
+        EXPECT_EQ(c.reason, problem.reason);
+    }
 }
 
 TEST_P(ListValidationTest, RefusesEveryHostileValue) {
