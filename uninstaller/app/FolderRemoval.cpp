@@ -19,13 +19,6 @@ std::wstring ProfilesFolder() {
     return ::GetProfilesDirectoryW(path, &chars) ? std::wstring(path) : std::wstring();
 }
 
-// The folder without its last component; empty when there is none.
-std::wstring ParentFolder(std::wstring path) {
-    while (!path.empty() && path.back() == L'\\') path.pop_back();
-    const size_t cut = path.rfind(L'\\');
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
-}
-
 std::vector<std::wstring> CollectShellFolders() {
     static const int kFolders[] = {
         CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86,
@@ -62,26 +55,29 @@ bool IsProtectedFolder(const wchar_t* folder) {
     for (const std::wstring& shell : ShellFolders()) {
         if (IsSameComparablePath(comparable, shell)) return true;
     }
-    // Other users' profiles and their shell folders (Desktop, Documents, AppData): those
-    // cannot be asked for without the user's token, but this is where they lie.
+    // Other users' profiles and their shell folders: those cannot be asked for without the
+    // user's token, but this is where they lie.
     static const std::wstring profiles = ComparablePath(ProfilesFolder().c_str());
-    if (profiles.empty()) return false;
-    const std::wstring parent = ParentFolder(folder);
-    if (parent.empty()) return false;
-    if (IsSameComparablePath(ComparablePath(parent.c_str()), profiles)) return true;
-    const std::wstring grandparent = ParentFolder(parent);
-    if (grandparent.empty() || !IsSameComparablePath(ComparablePath(grandparent.c_str()), profiles)) return false;
+    if (profiles.empty() || comparable.size() <= profiles.size() + 1 ||
+        comparable[profiles.size()] != L'\\' ||
+        !IsSameComparablePath(comparable.substr(0, profiles.size()), profiles))
+        return false;
+    const std::wstring inProfiles = comparable.substr(profiles.size() + 1);
+    const size_t user = inProfiles.find(L'\\');
+    if (user == std::wstring::npos) return true;
+    const std::wstring inProfile = inProfiles.substr(user + 1);
     static const wchar_t* const kProfileFolders[] = {
-        L"AppData", L"Application Data", L"Contacts", L"Desktop", L"Documents", L"Downloads", L"Favorites",
-        L"Links", L"Local Settings", L"Music", L"My Documents", L"Pictures", L"Saved Games", L"Searches",
-        L"Start Menu", L"Videos",
+        L"AppData", L"AppData\\Local", L"AppData\\LocalLow", L"AppData\\Roaming",
+        L"AppData\\Roaming\\Microsoft\\Windows\\Start Menu",
+        L"AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs",
+        L"AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup",
+        L"Application Data", L"Contacts", L"Desktop", L"Documents", L"Downloads", L"Favorites", L"Links",
+        L"Local Settings", L"Local Settings\\Application Data", L"Music", L"My Documents", L"Pictures",
+        L"Saved Games", L"Searches", L"Start Menu", L"Start Menu\\Programs", L"Start Menu\\Programs\\Startup",
+        L"Videos",
     };
-    const wchar_t* name = folder + parent.size();
-    while (*name == L'\\') ++name;
-    std::wstring leaf(name);
-    while (!leaf.empty() && leaf.back() == L'\\') leaf.pop_back();
     for (const wchar_t* known : kProfileFolders) {
-        if (::CompareStringOrdinal(leaf.c_str(), -1, known, -1, TRUE) == CSTR_EQUAL) return true;
+        if (::CompareStringOrdinal(inProfile.c_str(), -1, known, -1, TRUE) == CSTR_EQUAL) return true;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include "uninstaller/app/PathRules.h"
 #include "uninstaller/app/RegistryListValue.h"
 #include "uninstaller/app/RunBoxes.h"
+#include "uninstaller/app/SecondStage.h"
 #include "uninstaller/support/ComponentLists.h"
 #include "uninstaller/support/IniList.h"
 #include "uninstaller/support/Log.h"
@@ -36,23 +37,20 @@ const wchar_t* FolderRule(const wchar_t* value) {
     return IsRootPath(value) ? L"a drive root" : nullptr;
 }
 
+// The name of the single-instance mutex, which the second stage waits for: a backslash
+// there names a namespace, and the mutex could not be made at all.
+const wchar_t* MutexNameRule(const wchar_t* value) {
+    return wcschr(value, L'\\') ? L"a backslash in a mutex name" : nullptr;
+}
+
 const wchar_t* KeyNameRule(const wchar_t* value) {
     return wcschr(value, L'\\') ? L"more than one key name" : nullptr;
 }
 
 const wchar_t* RegistryRule(const wchar_t* value) {
     RegistryListValue parsed;
-    if (!ParseRegistryListValue(value, &parsed) || parsed.root == nullptr) return nullptr;
-    if (parsed.path[0] == L'@') {
-        const bool controlPanel = _wcsnicmp(parsed.path.c_str(), L"@CPL", 4) == 0 && parsed.path.size() > 5;
-        return controlPanel && wcschr(parsed.path.c_str() + 5, L'\\') ? L"a class identifier with a backslash"
-                                                                       : nullptr;
-    }
-    std::wstring subtree;
-    if (SplitSubtreeMarker(parsed.path.c_str(), &subtree) &&
-        IsProtectedRegistryKey(parsed.prefix.c_str(), subtree.c_str()))
-        return L"the subtree of a protected key";
-    return nullptr;
+    if (!ParseRegistryListValue(value, &parsed)) return nullptr;
+    return RegistryListValueProblem(parsed);
 }
 
 const wchar_t* SharedKeyRule(const wchar_t* value) {
@@ -253,7 +251,7 @@ bool ValidateRemovalLists(const UninstallState* state, ListProblem* problem) {
     if (state == nullptr || state->sectionNames == nullptr)
         return check.Fail(L"", L"", L"", L"", L"no uninstallation information");
     const wchar_t* listIni = state->listIniPath;
-    if (!check.Value(state->uiIniPath, L"INFO", L"CLASSNAME", kShortValueChars)) return false;
+    if (!check.Value(state->uiIniPath, L"INFO", L"CLASSNAME", CLASS_NAME_CHARS, MutexNameRule)) return false;
     for (int i = 0; i < state->sectionCount; ++i) {
         if (state->sectionNames[i].enabled && !ValidateEntry(check, listIni, state->sectionNames[i])) return false;
     }

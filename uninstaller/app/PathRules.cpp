@@ -24,7 +24,6 @@ size_t RootLength(const wchar_t* path) {
     return static_cast<size_t>(p - path);
 }
 
-
 }  // namespace
 
 PathProblem CheckListedPath(const wchar_t* path) {
@@ -113,4 +112,12 @@ std::wstring ProgramFilePath() {
     wchar_t path[MAX_PATH] = {};
     const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+const wchar_t* FileNamePart(const wchar_t* path) {
+    const wchar_t* name = path;
+    for (const wchar_t* p = path; *p; ++p) {
+        if (IsSeparator(*p)) name = p + 1;
+    }
+    return name;
 }

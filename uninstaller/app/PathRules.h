@@ -45,3 +45,6 @@ bool IsSameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_IN
 
 // The running program's full path; empty when it does not fit in MAX_PATH.
 std::wstring ProgramFilePath();
+
+// The last component of a path: what follows its last separator, or the whole path.
+const wchar_t* FileNamePart(const wchar_t* path);

@@ -6,10 +6,9 @@
 
 namespace {
 
-bool Equal(std::wstring_view a, const wchar_t* b) {
-    const size_t length = wcslen(b);
-    return a.size() == length &&
-           ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b, static_cast<int>(length), TRUE) ==
+bool Equal(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() &&
+           ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
                CSTR_EQUAL;
 }
 
@@ -52,6 +51,57 @@ bool IsProtectedHiveKey(const std::vector<std::wstring_view>& parts, size_t at) 
     return false;
 }
 
+// How a list value's path is read below its root.
+enum class HiveKind {
+    Hive,         // HLM, HCU, HCC: a hive
+    User,         // HU: the first component names a user's hive
+    UserClasses,  // HU with a "<sid>_Classes" hive: a user's classes
+    Classes,      // HCR
+};
+
+HiveKind ReadAs(const wchar_t* prefix, const std::vector<std::wstring_view>& parts) {
+    const HKEY root = RegistryRootForPrefix(prefix);
+    if (root == HKEY_CLASSES_ROOT) return HiveKind::Classes;
+    if (root != HKEY_USERS) return HiveKind::Hive;
+    constexpr std::wstring_view kClassesSuffix = L"_Classes";
+    if (!parts.empty() && parts[0].size() > kClassesSuffix.size() &&
+        Equal(parts[0].substr(parts[0].size() - kClassesSuffix.size()), kClassesSuffix))
+        return HiveKind::UserClasses;
+    return HiveKind::User;
+}
+
+bool StartsWith(std::wstring_view text, std::wstring_view head) {
+    return text.size() >= head.size() && Equal(text.substr(0, head.size()), head);
+}
+
+// The shared keys below Software (or Software\Wow6432Node), and below a control set.
+constexpr const wchar_t* kSharedSoftwareKeys[] = {
+    L"Microsoft\\Windows\\CurrentVersion\\Run",
+    L"Microsoft\\Windows\\CurrentVersion\\RunOnce",
+    L"Microsoft\\Windows\\CurrentVersion\\RunOnceEx",
+    L"Microsoft\\Windows\\CurrentVersion\\RunServices",
+    L"Microsoft\\Windows\\CurrentVersion\\RunServicesOnce",
+    L"Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run",
+    L"Microsoft\\Windows\\CurrentVersion\\Uninstall",
+};
+constexpr const wchar_t* kSharedSystemKeys[] = {
+    L"Control\\Session Manager\\Environment",
+};
+
+// The components from `at` on, joined, are one of `keys`.
+template <size_t N>
+bool EndsWithOneOf(const std::vector<std::wstring_view>& parts, size_t at, const wchar_t* const (&keys)[N]) {
+    std::wstring rest;
+    for (size_t i = at; i < parts.size(); ++i) {
+        if (!rest.empty()) rest += L'\\';
+        rest.append(parts[i]);
+    }
+    for (const wchar_t* key : keys) {
+        if (Equal(rest, key)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 HKEY RegistryRootForPrefix(const wchar_t* prefix) {
@@ -88,9 +138,50 @@ bool SplitSubtreeMarker(const wchar_t* path, std::wstring* key) {
 }
 
 bool IsProtectedRegistryKey(const wchar_t* prefix, const wchar_t* keyPath) {
-    const HKEY root = RegistryRootForPrefix(prefix);
     const std::vector<std::wstring_view> parts = Components(keyPath ? keyPath : L"");
-    if (root == HKEY_CLASSES_ROOT) return IsProtectedClassesKey(parts, 0);
-    if (root == HKEY_USERS) return parts.size() <= 1 || IsProtectedHiveKey(parts, 1);
+    switch (ReadAs(prefix, parts)) {
+    case HiveKind::Classes: return IsProtectedClassesKey(parts, 0);
+    case HiveKind::UserClasses: return IsProtectedClassesKey(parts, 1);
+    case HiveKind::User: return parts.size() <= 1 || IsProtectedHiveKey(parts, 1);
+    case HiveKind::Hive: break;
+    }
     return IsProtectedHiveKey(parts, 0);
+}
+
+bool IsSharedValueKey(const wchar_t* prefix, const wchar_t* keyPath) {
+    const std::vector<std::wstring_view> parts = Components(keyPath ? keyPath : L"");
+    size_t at = 0;
+    switch (ReadAs(prefix, parts)) {
+    case HiveKind::Classes: return parts.empty();
+    case HiveKind::UserClasses: return parts.size() <= 1;
+    case HiveKind::User: at = 1; break;
+    case HiveKind::Hive: break;
+    }
+    if (parts.size() <= at + 1) return true;
+    size_t next = at;
+    if (Equal(parts[next], L"Software")) {
+        ++next;
+        if (next < parts.size() && Equal(parts[next], L"Wow6432Node")) ++next;
+        return EndsWithOneOf(parts, next, kSharedSoftwareKeys);
+    }
+    // Any control set: CurrentControlSet is a link to one of them.
+    if (Equal(parts[next], L"System") && next + 1 < parts.size() &&
+        (Equal(parts[next + 1], L"CurrentControlSet") || StartsWith(parts[next + 1], L"ControlSet")))
+        return EndsWithOneOf(parts, next + 2, kSharedSystemKeys);
+    return false;
+}
+
+const wchar_t* RegistryListValueProblem(const RegistryListValue& value) {
+    if (value.root == nullptr || value.path.empty()) return nullptr;
+    if (value.path[0] == L'@') {
+        const bool controlPanel = _wcsnicmp(value.path.c_str(), L"@CPL", 4) == 0 && value.path.size() > 5;
+        return controlPanel && wcschr(value.path.c_str() + 5, L'\\') ? L"a class identifier with a backslash"
+                                                                      : nullptr;
+    }
+    std::wstring subtree;
+    if (SplitSubtreeMarker(value.path.c_str(), &subtree))
+        return IsProtectedRegistryKey(value.prefix.c_str(), subtree.c_str()) ? L"the subtree of a protected key"
+                                                                            : nullptr;
+    return IsSharedValueKey(value.prefix.c_str(), value.path.c_str()) ? L"a key that holds other programs' values"
+                                                                    : nullptr;
 }

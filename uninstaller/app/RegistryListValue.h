@@ -30,6 +30,16 @@ bool SplitSubtreeMarker(const wchar_t* path, std::wstring* key);
 // a hive, any key right below one (Software, System, Control Panel, ...), everything
 // at or below Software\Microsoft (the Run and Uninstall keys among them),
 // Software\Classes, CLSID and the Wow6432Node forms of these. The prefix decides how
-// the path is read: under HU the first component is the user's hive, under HCR the
-// path lies in the classes.
+// the path is read: under HU the first component is the user's hive (a "_Classes" hive
+// holds classes), under HCR the path lies in the classes.
 bool IsProtectedRegistryKey(const wchar_t* prefix, const wchar_t* keyPath);
+
+// True for a key that must not go even as a plain key: one whose values belong to
+// everyone and that often has no subkeys, so that deleting it would take every other
+// program's values with it. A root or a hive, any key right below one (a user's
+// Environment), the Run and Uninstall keys, the system's environment.
+bool IsSharedValueKey(const wchar_t* prefix, const wchar_t* keyPath);
+
+// Null when the value may be acted on, else why not: the subtree of a protected key, a
+// shared key as a plain key, a control-panel class that is a path.
+const wchar_t* RegistryListValueProblem(const RegistryListValue& value);

@@ -150,7 +150,12 @@ void ForEachRegistryListValue(const UninstallState* state, const RegistryListVis
                             [&](int, const wchar_t* text, DWORD length) {
                                 if (IniValueFilledBuffer(length, REGISTRY_LIST_VALUE_CHARS)) return true;
                                 RegistryListValue value;
-                                if (ParseRegistryListValue(text, &value) && value.root) visit(value);
+                                if (!ParseRegistryListValue(text, &value) || value.root == nullptr) return true;
+                                if (const wchar_t* problem = RegistryListValueProblem(value)) {
+                                    LogPrint(L"  Kept (%s): %s", problem, text);
+                                    return true;
+                                }
+                                visit(value);
                                 return true;
                             });
     }

@@ -27,7 +27,8 @@ void DeleteRegistryKey(HKEY root, const wchar_t* label, const wchar_t* keyPath, 
 void DeleteControlPanelEntry(const wchar_t* keyPath);
 
 // Calls `visit` for each value of every enabled entry's registry list that names a
-// recognised root, in list order. Values that fill their read buffer are passed over
-// (the run has refused them before anything was removed).
+// recognised root, in list order. Values that fill their read buffer or that name a
+// key that must not go are passed over: the run has refused them before anything was
+// removed, and a list changed since then must not reach the registry either.
 using RegistryListVisitor = std::function<void(const RegistryListValue& value)>;
 void ForEachRegistryListValue(const UninstallState* state, const RegistryListVisitor& visit);

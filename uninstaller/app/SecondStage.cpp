@@ -7,6 +7,7 @@
 #include "uninstaller/app/PathRules.h"
 #include "uninstaller/app/StepPauses.h"
 #include "uninstaller/support/IniList.h"
+#include "uninstaller/support/IniText.h"
 #include "uninstaller/support/Log.h"
 #include "uninstaller/support/OsKind.h"
 #include "uninstaller/support/Paths.h"
@@ -21,22 +22,11 @@
 namespace {
 
 constexpr DWORD kPathValueChars = 520;
-constexpr DWORD kClassNameChars = 128;
 constexpr DWORD kRetryMs = 100;
 constexpr DWORD kFolderPauseMs = 100;
 constexpr int kFolderAttempts = 100;
 constexpr wchar_t kFreshFolderPrefix[] = L"Uninst-";
 constexpr wchar_t kLine[] = L"--------------------------------------------------";
-
-const wchar_t* FileNamePart(const wchar_t* path) {
-    const wchar_t* slash = wcsrchr(path, L'\\');
-    return slash ? slash + 1 : path;
-}
-
-std::wstring ParentOf(const std::wstring& path) {
-    const size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
 
 // A folder that this call created, so nobody else can have put anything in it.
 bool CreateFreshFolder(const wchar_t* parent, wchar_t* folder, size_t capacity) {
@@ -53,7 +43,7 @@ bool CreateFreshFolder(const wchar_t* parent, wchar_t* folder, size_t capacity) 
 // A folder that RelaunchFromTemp makes: named so, right under the temporary folder.
 bool IsFreshFolder(const std::wstring& folder) {
     wchar_t temp[MAX_PATH] = {};
-    return GetTempFolder(MAX_PATH, temp) && IsSamePath(ParentOf(folder).c_str(), temp) &&
+    return GetTempFolder(MAX_PATH, temp) && IsSamePath(PathFolder(folder.c_str()).c_str(), temp) &&
            _wcsnicmp(FileNamePart(folder.c_str()), kFreshFolderPrefix, wcslen(kFreshFolderPrefix)) == 0;
 }
 
@@ -83,9 +73,10 @@ void RemoveCopies(const wchar_t* folder, const std::vector<std::wstring>& copies
 }
 
 void WaitForFirstStage(const UninstallState* state) {
-    wchar_t className[kClassNameChars] = {};
-    ::GetPrivateProfileStringW(L"INFO", L"CLASSNAME", L"ZV UNINSTALLER", className, kClassNameChars,
-                               state->uiIniPath);
+    // Read as the first stage read it for its mutex (StartupChecks), escapes resolved.
+    wchar_t className[CLASS_NAME_CHARS] = {};
+    if (GetIniText(state->uiIniPath, L"INFO", L"CLASSNAME", nullptr, className, sizeof(className)) == 0)
+        wcscpy(className, L"ZV UNINSTALLER");
     std::wstring name = state->osKind > OS_WINNT4 ? L"Global\\" : L"";
     name += className;
     // Waiting needs nothing but SYNCHRONIZE.
@@ -95,30 +86,24 @@ void WaitForFirstStage(const UninstallState* state) {
         LogPrint(L"  The first stage has not ended.");
 }
 
+// An EXECFILE value that the second stage deletes by: whole, and a full path.
+bool NamesAFile(const wchar_t* value, DWORD length) {
+    return length > 0 && !IniValueFilledBuffer(length, kPathValueChars) && CheckListedPath(value) == PathProblem::None;
+}
+
 void DeleteFirstStageProgram(const UninstallState* state, const std::wstring& ownFile) {
     wchar_t program[kPathValueChars] = {};
     const DWORD length = ::GetPrivateProfileStringW(state->sectionNames[0].uninstallSection, L"EXECFILE", L"", program,
                                                     kPathValueChars, state->listIniPath);
     if (length == 0) return;
-    if (IniValueFilledBuffer(length, kPathValueChars) || CheckListedPath(program) != PathProblem::None ||
-        IsSameFile(program, ownFile.c_str())) {
+    if (!NamesAFile(program, length) || IsSameFile(program, ownFile.c_str())) {
         LogPrint(L"  Kept: %s", program);
         return;
     }
-    // The first stage's process may hold its file for a moment after its mutex is gone.
-    const ULONGLONG start = ::GetTickCount64();
-    for (;;) {
-        if (::DeleteFileW(program)) break;
-        const DWORD code = ::GetLastError();
-        if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) break;
-        if (::GetTickCount64() - start > PROGRAM_DELETE_WAIT_MS) {
-            if (::MoveFileExW(program, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) LogPrint(L"    --> Delete at restart.");
-            break;
-        }
-        ::Sleep(kRetryMs);
-    }
+    const ProgramDeletion deletion = DeleteProgramWhenFree(program, PROGRAM_DELETE_WAIT_MS);
     ::Sleep(kRetryMs);
     LogPrint(L"  Delete %s", program);
+    if (deletion == ProgramDeletion::AtRestart) LogPrint(L"    --> Delete at restart.");
 }
 
 void RemoveListedFolders(const UninstallState* state) {
@@ -139,6 +124,20 @@ void RemoveListedFolders(const UninstallState* state) {
 }
 
 }  // namespace
+
+ProgramDeletion DeleteProgramWhenFree(const wchar_t* path, DWORD boundMs) {
+    // The first stage's process may hold its file for a moment after its mutex is gone.
+    const ULONGLONG start = ::GetTickCount64();
+    for (;;) {
+        if (::DeleteFileW(path)) return ProgramDeletion::Deleted;
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) return ProgramDeletion::Failed;
+        if (::GetTickCount64() - start > boundMs)
+            return ::MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? ProgramDeletion::AtRestart
+                                                                              : ProgramDeletion::Failed;
+        ::Sleep(kRetryMs);
+    }
+}
 
 void BuildSecondStageCommandLine(const UninstallState* state, wchar_t* commandLine, size_t capacity) {
     std::wstring text = state->rebootFlag ? L"-u -r" : L"-u";
@@ -177,9 +176,21 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
         copies.emplace_back(target);
     }
 
-    ::WritePrivateProfileStringW(state->sectionNames[0].uninstallSection, L"EXECFILE", program.c_str(),
-                                 state->listIniPath);
+    // The second stage deletes the file that EXECFILE names. A ListIni that cannot be
+    // written (a read-only one, say) would hand over the value it came with, and an ANSI
+    // one holds the path only as the code page spells it: the hand-over goes on when the
+    // value names this program, or nothing that the second stage would delete.
+    const wchar_t* section = state->sectionNames[0].uninstallSection;
+    ::WritePrivateProfileStringW(section, L"EXECFILE", program.c_str(), state->listIniPath);
     ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, state->listIniPath);
+    wchar_t recorded[kPathValueChars] = {};
+    const DWORD recordedLength =
+        ::GetPrivateProfileStringW(section, L"EXECFILE", L"", recorded, kPathValueChars, state->listIniPath);
+    if (program.empty() || (NamesAFile(recorded, recordedLength) && !IsSamePath(recorded, program.c_str()))) {
+        LogPrint(L"  EXECFILE not recorded: %s", state->listIniPath);
+        RemoveCopies(folder, copies);
+        return false;
+    }
     for (size_t i = 0; i < copies.size(); ++i) {
         if (!::CopyFileW(sources[i], copies[i].c_str(), TRUE) || !SameContents(sources[i], copies[i].c_str())) {
             LogPrint(L"  Copy failed: %s", copies[i]);
@@ -231,7 +242,7 @@ int RunSecondStage(UninstallState* state) {
     LogPrint(L"  Uninstall Start!!");
 
     const std::wstring ownFile = ProgramFilePath();
-    const std::wstring ownFolder = ParentOf(ownFile);
+    const std::wstring ownFolder = PathFolder(ownFile.c_str());
     if (!IsFreshFolder(ownFolder)) {
         // "-u" given to a program that the first stage did not copy (the product's own, say)
         // would delete the product's INI files and schedule the program itself for deletion

@@ -31,3 +31,17 @@ void BuildSecondStageCommandLine(const UninstallState* state, wchar_t* commandLi
 // become deletable, before it goes on / leaves the file to the next start.
 constexpr DWORD FIRST_STAGE_WAIT_MS = 120000;
 constexpr DWORD PROGRAM_DELETE_WAIT_MS = 60000;
+
+// The second stage reads [INFO] CLASSNAME in this many characters to find the first
+// stage's mutex; a longer name would not find it, and is refused at the start.
+constexpr DWORD CLASS_NAME_CHARS = 128;
+
+enum class ProgramDeletion {
+    Deleted,
+    AtRestart,  // still held when the time ran out: Windows deletes it at the next start
+    Failed,
+};
+
+// Deletes the first stage's program file once its ending process lets go of it: tried
+// again every 100 ms while it is in use or denied, for at most `boundMs`.
+ProgramDeletion DeleteProgramWhenFree(const wchar_t* path, DWORD boundMs);

@@ -46,14 +46,14 @@ struct IniNames {
     wchar_t listIni[MAX_PATH];
 };
 
-// The two INI files beside the program.
-int FindIniFiles(UninstallState* state, IniNames* names) {
+// The two INI files beside the program. The second stage's ListIni is a copy that the
+// first stage put beside it under its file name alone, whatever folder UNINSTLOG names.
+int FindIniFiles(UninstallState* state, IniNames* names, bool secondStage) {
     wchar_t program[MAX_PATH] = {};
     const DWORD length = ::GetModuleFileNameW(state->instance, program, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return Refuse(state, L"", L"", L"", L"", L"no program path");
-    wchar_t* fileName = wcsrchr(program, L'\\');
-    if (fileName == nullptr) return Refuse(state, program, L"", L"", L"", L"not a full path");
-    ++fileName;
+    const wchar_t* fileName = FileNamePart(program);
+    if (fileName == program) return Refuse(state, program, L"", L"", L"", L"not a full path");
     if (!UiIniFileName(fileName, names->uiIni, MAX_PATH))
         return Refuse(state, program, L"", L"", L"", L"program name too long");
     base::CopyText(state->workFolder, std::wstring_view(program, static_cast<size_t>(fileName - program)));
@@ -65,6 +65,7 @@ int FindIniFiles(UninstallState* state, IniNames* names) {
     if (names->listIni[0] == 0) wcscpy(names->listIni, L"Unflist.ini");
     if (const wchar_t* reason = CheckRelativeName(names->listIni))
         return Refuse(state, state->uiIniPath, L"INFO", L"UNINSTLOG", names->listIni, reason);
+    if (secondStage) base::CopyText(names->listIni, std::wstring(FileNamePart(names->listIni)));
     base::CopyText(state->listIniPath, state->workFolder);
     if (AppendPath(state->listIniPath, MAX_PATH, names->listIni) < 0)
         return Refuse(state, state->uiIniPath, L"INFO", L"UNINSTLOG", names->listIni, L"path too long");
@@ -169,7 +170,7 @@ int InitUninstaller(UninstallState* state, const char* commandLine) {
     // whether it may show a box, and whether it has a log.
     const bool secondStage = ParseCommandLine(state, commandLine);
     IniNames names = {};
-    if (FindIniFiles(state, &names) < 0) return -1;
+    if (FindIniFiles(state, &names, secondStage) < 0) return -1;
 
     wchar_t value[kLongValueChars] = {};
     if (!ReadWholeValue(state, state->listIniPath, L"UNINSTALL", L"LOG", value, kLongValueChars)) return -1;

@@ -99,9 +99,16 @@ TEST_F(FolderRemovalTest, ShellFoldersAndRootsThemselvesAreNeverRemoved) {
     ::SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profiles);
     *wcsrchr(profiles, L'\\') = 0;
     // Another user's profile and its shell folders, which cannot be asked for.
-    EXPECT_TRUE(IsProtectedFolder((std::wstring(profiles) + L"\\someone").c_str()));
-    EXPECT_TRUE(IsProtectedFolder((std::wstring(profiles) + L"\\someone\\Desktop").c_str()));
-    EXPECT_FALSE(IsProtectedFolder((std::wstring(profiles) + L"\\someone\\.product").c_str()));
+    for (const wchar_t* shell : {L"", L"\\Desktop", L"\\AppData\\Roaming", L"\\APPDATA\\Local\\",
+                                 L"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"}) {
+        const std::wstring folder = std::wstring(profiles) + L"\\someone" + shell;
+        EXPECT_TRUE(IsProtectedFolder(folder.c_str())) << base::WideToUtf8(folder);
+    }
+    for (const wchar_t* own : {L"\\.product", L"\\AppData\\Roaming\\Vendor",
+                               L"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Vendor"}) {
+        const std::wstring folder = std::wstring(profiles) + L"\\someone" + own;
+        EXPECT_FALSE(IsProtectedFolder(folder.c_str())) << base::WideToUtf8(folder);
+    }
 
     RemoveFolderChain(startup.c_str());
     EXPECT_TRUE(FolderExistsAt(startup));

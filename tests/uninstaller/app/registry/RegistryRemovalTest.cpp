@@ -124,6 +124,21 @@ TEST_F(RegistryRemovalTest, AControlPanelEntryTriesEachOfItsKeys) {
     EXPECT_EQ(-1, log_.Find(L"  Delete: HKEY_CLASSES_ROOT\\" + classKey + L"\\DefaultIcon", true));
 }
 
+TEST_F(RegistryRemovalTest, AValueThatMustNotGoIsPassedOverShouldOneReachTheRemoval) {
+    // The list is checked before the removal; one changed since then must not reach the registry.
+    const std::wstring below = base::Format(L"Software\\Microsoft\\UnappProtected_%u", ::GetCurrentProcessId());
+    CreateKey(HKEY_CURRENT_USER, below + L"\\Settings");
+    const std::wstring value = L"HCU;" + below + L"\\*.*";
+    WriteList(L"REG_000=" + value + L"\n");
+
+    RemoveRegistryEntries(nullptr, state_.get());
+
+    const bool kept = KeyExists(HKEY_CURRENT_USER, below + L"\\Settings");
+    DeleteTree(HKEY_CURRENT_USER, below);
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(log_.Contains(L"  Kept (the subtree of a protected key): " + value));
+}
+
 TEST_F(RegistryRemovalTest, WithoutSectionNamesNothingRuns) {
     UninstallState empty = {};
     EXPECT_EQ(0, RemoveRegistryEntries(nullptr, &empty));

@@ -1,12 +1,15 @@
 #include "uninstaller/app/SecondStage.h"
 
 #include "AppTestSupport.h"
+#include "PendingDeletes.h"
 #include "TestFolder.h"
+#include "base/Handle.h"
 #include "uninstaller/support/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -85,6 +88,67 @@ TEST_F(FailedHandOverTest, ACopyThatCannotBeMadeIsUndoneAndKeepsTheIniFiles) {
         ::FindClose(search);
     }
     EXPECT_EQ(0, entries);
+}
+
+TEST_F(FailedHandOverTest, AListIniThatCannotRecordTheProgramHandsNothingOver) {
+    // A ListIni that came with a value of its own and cannot be written now (another
+    // program reads it and lets nobody write): the second stage would delete the file it names.
+    WriteTextFile(folder_.Path(L"Decoy.exe"), "not the uninstaller");
+    WriteIniFile(state_->listIniPath, L"[UNINSTALL]\nREGISTKEY=Product\nEXECFILE=" + folder_.Path(L"Decoy.exe") + L"\n");
+    base::UniqueHandle reader(::CreateFileW(state_->listIniPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            0, nullptr));
+    ASSERT_TRUE(reader);
+    // Without a UiIni the hand-over could not copy it either, so that nothing would start
+    // even should the check be missing.
+    ::DeleteFileW(state_->uiIniPath);
+    ::CreateDirectoryW(folder_.Path(L"temp").c_str(), nullptr);
+    ::SetEnvironmentVariableW(L"TMP", folder_.Path(L"temp").c_str());
+
+    const bool handedOver = RelaunchFromTemp(nullptr, state_.get());
+    reader.Close();
+
+    EXPECT_FALSE(handedOver);
+    EXPECT_GE(log_.Find(L"  EXECFILE not recorded: " + std::wstring(state_->listIniPath)), 0);
+    EXPECT_EQ(-1, log_.Find(L"  Copy failed: ", true));
+    EXPECT_TRUE(FileExistsAt(state_->listIniPath));
+    EXPECT_TRUE(FileExistsAt(folder_.Path(L"Decoy.exe")));
+}
+
+// The first stage's program file, held by its ending process for a while or for good.
+class ProgramDeletionTest : public ::testing::Test {
+protected:
+    ProgramDeletionTest() : folder_(L"unapp_program_deletion"), program_(folder_.Path(L"Uninst.exe")) {
+        WriteTextFile(program_, "the first stage's program");
+    }
+    // Open without any sharing, as a running image is to a delete.
+    base::UniqueHandle Hold() const {
+        return base::UniqueHandle(::CreateFileW(program_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+    TestFolder folder_;
+    std::wstring program_;
+};
+
+TEST_F(ProgramDeletionTest, AFileInUseGoesOnceItIsLetGo) {
+    base::UniqueHandle held = Hold();
+    ASSERT_TRUE(held);
+    std::thread release([&held] {
+        ::Sleep(300);
+        held.Close();
+    });
+    const ProgramDeletion deletion = DeleteProgramWhenFree(program_.c_str(), 30000);
+    release.join();
+    EXPECT_EQ(ProgramDeletion::Deleted, deletion);
+    EXPECT_FALSE(FileExistsAt(program_));
+}
+
+TEST_F(ProgramDeletionTest, AFileHeldBeyondTheBoundIsLeftToTheNextStart) {
+    const base::UniqueHandle held = Hold();
+    ASSERT_TRUE(held);
+    const ProgramDeletion deletion = DeleteProgramWhenFree(program_.c_str(), 200);
+    const bool pending = IsPendingDelete(program_);
+    ForgetPendingDelete(program_);
+    EXPECT_EQ(ProgramDeletion::AtRestart, deletion);
+    EXPECT_TRUE(pending);
 }
 
 TEST(SecondStage, AProgramThatIsNoCopyOfTheFirstStageDeletesNothing) {

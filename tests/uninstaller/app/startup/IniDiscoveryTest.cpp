@@ -212,6 +212,16 @@ TEST_F(IniDiscoveryTest, RightToLeftAppliesWithoutLanguageSelection) {
     EXPECT_TRUE(log_.Contains(L"  Language       : "));
 }
 
+TEST_F(IniDiscoveryTest, TheSecondStageFindsItsListIniBesideItWhateverFolderTheNameHolds) {
+    // The first stage copied the ListIni beside the second stage under its file name alone.
+    ProgramFolder program(L"unapp_second_list", L"Uninst.exe");
+    WriteIniFile(program.Path(L"Uninst.ini"), L"[INFO]\nUNINSTLOG=lists\\more/List.ini\n");
+    StartedState state(program.Module());
+    // Not run from a folder of the first stage's making, so the stage itself refuses.
+    EXPECT_EQ(-1, state.Init("-u -s"));
+    EXPECT_EQ(program.Path(L"List.ini"), state->listIniPath);
+}
+
 struct HostileName {
     const wchar_t* uninstLog;
 };

@@ -50,6 +50,23 @@ TEST_F(ListValidationTest, ASoundProductPasses) {
     EXPECT_TRUE(ValidateRemovalLists(state_.get(), &problem)) << base::WideToUtf8(problem.key + L"=" + problem.value);
 }
 
+TEST_F(ListValidationTest, AClassNameThatNamesNoMutexTheSecondStageFindsIsRefused) {
+    // Without the first stage's mutex another instance could run, and the second stage
+    // would not wait for the first to end.
+    const struct {
+        std::wstring className;
+        const wchar_t* reason;
+    } cases[] = {{std::wstring(200, L'c'), L"too long"}, {L"Vendor\\Uninstaller", L"a backslash in a mutex name"}};
+    for (const auto& c : cases) {
+        WriteIniFile(folder_.Path(L"Uninst.ini"), L"[INFO]\nCLASSNAME=" + c.className + L"\n");
+        WriteIniFile(folder_.Path(L"Unflist.ini"), kSoundList);
+        ListProblem problem;
+        ASSERT_FALSE(ValidateRemovalLists(state_.get(), &problem)) << base::WideToUtf8(c.className);
+        EXPECT_EQ(L"CLASSNAME", problem.key);
+        EXPECT_EQ(c.reason, problem.reason);
+    }
+}
+
 TEST_P(ListValidationTest, RefusesEveryHostileValue) {
     // The profile functions take the first of two equal keys, so each case writes its
     // section ahead of the sound one.
@@ -115,6 +132,21 @@ INSTANTIATE_TEST_SUITE_P(
                     L"the subtree of a protected key"},
         HostileCase{"a user's software", L"[APPLICATION]\nREG_000=HU;S-1-5-21-1-2-3-1000\\Software\\*.*\n",
                     L"the subtree of a protected key"},
+        HostileCase{"a user's classes", L"[APPLICATION]\nREG_000=HU;S-1-5-21-1-2-3-1000_Classes\\Wow6432Node\\CLSID\\*.*\n",
+                    L"the subtree of a protected key"},
+        // A plain key goes with its values; these hold everyone's and often have no subkeys.
+        HostileCase{"Run key", L"[APPLICATION]\nREG_000=HLM;Software\\Microsoft\\Windows\\CurrentVersion\\Run\n",
+                    L"a key that holds other programs' values"},
+        HostileCase{"32-bit RunOnce key",
+                    L"[APPLICATION]\nREG_000=HCU;SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\RunOnce\n",
+                    L"a key that holds other programs' values"},
+        HostileCase{"a user's environment", L"[APPLICATION]\nREG_000=HCU;Environment\n",
+                    L"a key that holds other programs' values"},
+        HostileCase{"another user's environment", L"[APPLICATION]\nREG_000=HU;S-1-5-21-1-2-3-1000\\Environment\n",
+                    L"a key that holds other programs' values"},
+        HostileCase{"the system's environment",
+                    L"[APPLICATION]\nREG_000=HLM;System\\ControlSet001\\Control\\Session Manager\\Environment\n",
+                    L"a key that holds other programs' values"},
         HostileCase{"control-panel class with a path",
                     L"[APPLICATION]\nREG_000=HLM;@CPL:{01234567-89AB-CDEF-0123-456789ABCDEF}\\..\n",
                     L"a class identifier with a backslash"},
@@ -134,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"past the end", L"[FILE]\nFILE_001=product.exe\n", nullptr},
         HostileCase{"unknown root", L"[APPLICATION]\nREG_000=HKLM;Software\\*.*\n", nullptr},
         HostileCase{"plain key", L"[APPLICATION]\nREG_000=HLM;Software\\Microsoft\n", nullptr},
+        HostileCase{"the product's own key beside the Run key",
+                    L"[APPLICATION]\nREG_000=HLM;Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Product.exe\n"
+                    L"REG_001=HLM;Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Product\n",
+                    nullptr},
         HostileCase{"product subtree below classes", L"[APPLICATION]\nREG_000=HCR;Product.Document\\*.*\n", nullptr}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return "case" + std::to_string(info.index); });
 
