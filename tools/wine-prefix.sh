@@ -49,4 +49,14 @@ if [ ! -f "$prefix/.tandrel-ready" ]; then
     "$WINESERVER" -w </dev/null >/dev/null 2>&1 9>&- || true
 fi
 
+# A new prefix links the user's Desktop, Documents and the like to the host's home
+# folder, which every prefix shares: a test that makes or deletes a shortcut there would
+# touch the home folder and the other prefixes' tests. Each prefix gets folders of its own.
+for link in "$prefix"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+        rm -f "$link"
+        mkdir -p "$link"
+    fi
+done
+
 start_server
