@@ -312,6 +312,22 @@ TEST_F(WizardFlow, SessionEndAfterTheRemovalClosesTheWizard) {
     EXPECT_EQ(1, run.SecondStageStarts());
 }
 
+TEST_F(WizardFlow, CancelledSessionEndLeavesTheRestartChoiceToTheUser) {
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0, 1);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_RESTART_PAGE; }));
+    HWND frame = run.Frame();
+    ::SendMessageW(frame, WM_ENDSESSION, FALSE, 0);
+    EXPECT_NE(0, ::GetWindowLongPtrW(frame, GWLP_USERDATA)) << "the pictures stay";
+    ::SendDlgItemMessageW(run.Page(IDD_FINISH_RESTART_PAGE), IDC_RESTART_LATER, BM_CLICK, 0, 0);
+    run.Press(IDC_NEXT);
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(1, run.SecondStageStarts());
+    EXPECT_EQ(0, run.RebootFlagAtHandOver());
+    EXPECT_EQ(EXIT_RESTART_DUE, run.ExitCode());
+}
+
 // The banner as painted: the TOP picture where the table puts it, and a broken LEFT
 // picture not at all.
 class WizardBanner : public WizardFlow {
