@@ -140,11 +140,11 @@ void ListMonitor(StepWorld& world) { world.Spooler().monitors = {L"Local Port", 
 
 const std::wstring kMonitorSection = base::Format(L"[MONITOR]\r\nOS_WINNT=%s\r\nDLLNAME=monitor.dll\r\n", kMonitor);
 
-// A ComponentIni whose driver section comes after more section names than a short
-// buffer holds.
+// A ComponentIni whose driver section comes after more section names (some 1,400
+// characters) than a buffer of a page or less holds.
 std::wstring ManySectionsThenKovrel(const wchar_t* inf) {
     std::wstring text;
-    for (int i = 0; i < 20; ++i) text += base::Format(L"[SERVICE_AN_UNRELATED_COMPONENT_%02d]\r\nNAME=x\r\n", i);
+    for (int i = 0; i < 40; ++i) text += base::Format(L"[SERVICE_AN_UNRELATED_COMPONENT_%02d]\r\nNAME=x\r\n", i);
     return text + base::Format(L"[DRIVER_KVL]\r\nNAME=Kovrel\r\nINFFILE=%s\r\n", inf);
 }
 
