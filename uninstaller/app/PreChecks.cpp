@@ -36,7 +36,11 @@ void RunPreStartProgram(HWND page, const wchar_t* file) {
     // The file's own folder is the working folder; a bare name keeps the worker's.
     wchar_t folder[PRESTART_VALUE_CHARS] = {};
     if (const wchar_t* slash = std::wcsrchr(file, L'\\')) {
-        base::CopyText(folder, std::wstring_view(file, static_cast<size_t>(slash - file)));
+        size_t length = static_cast<size_t>(slash - file);
+        // A file in a drive's root keeps the backslash: a bare "C:" names whatever
+        // folder is current on that drive.
+        if (length == 2 && file[1] == L':') ++length;
+        base::CopyText(folder, std::wstring_view(file, length));
     }
     wchar_t program[MAX_PATH];
     if (reinterpret_cast<INT_PTR>(::FindExecutableW(file, nullptr, program)) <= 32) return;
