@@ -79,13 +79,14 @@ bool EntryComponentIni(const UninstallState* state, const SectionNames& entry, w
 
 bool ComponentIniInstallsKovrelDriver(const wchar_t* componentIniPath) {
     // The names come as one block; it is read again in a larger buffer until it fits,
-    // since a name past a cut would escape the check.
+    // since a name past a cut would escape the check. A block too large to read whole
+    // counts as naming the driver, so the device's own answer decides.
     std::vector<wchar_t> names(1024);
     for (;;) {
         const DWORD length = ::GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()),
                                                               componentIniPath);
         if (length + 2 < names.size()) break;
-        if (names.size() >= (1u << 24)) return false;
+        if (names.size() >= (1u << 24)) return true;
         names.assign(names.size() * 4, 0);
     }
     wchar_t inf[INFFILE_VALUE_CHARS];
