@@ -133,6 +133,13 @@ double TimeUninstaller() {
 
     const auto start = std::chrono::steady_clock::now();
     HANDLE thread = StartUninstallThread(page, &state, &context);
+    if (thread == nullptr) {
+        // No end message would ever come.
+        std::printf("the removal worker cannot be started: %lu\n", ::GetLastError());
+        ::DestroyWindow(frame);
+        ExitUninstaller(&state, 0);
+        return 0;
+    }
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == WM_WORKER_DONE || message.message == WM_WORKER_FAILED) break;

@@ -17,6 +17,16 @@ bool IsKnownHeaderSize(DWORD size) { return size == 40 || size == 108 || size ==
 // from overflowing.
 constexpr LONG MAX_PICTURE_SIDE = 8192;
 
+// A version 5 header may point at a colour profile inside the file, which drawing with
+// colour management reads: it must lie within the bytes read, as the pixels must.
+bool ColorProfileWithin(const BYTE* contents, size_t size) {
+    BITMAPV5HEADER header;
+    std::memcpy(&header, contents, sizeof(header));
+    if (header.bV5CSType != BITMAP_PROFILE_LINKED && header.bV5CSType != BITMAP_PROFILE_EMBEDDED) return true;
+    return header.bV5ProfileData >= sizeof(header) && header.bV5ProfileData <= size &&
+           header.bV5ProfileSize <= size - header.bV5ProfileData;
+}
+
 constexpr size_t FILE_HEADER_BYTES = 14;
 constexpr WORD BITMAP_TYPE = 0x4D42;  // "BM"
 
@@ -27,6 +37,7 @@ bool CheckBitmapContents(const BYTE* contents, size_t size, BitmapLayout* layout
     BITMAPINFOHEADER header;
     std::memcpy(&header, contents, sizeof(header));
     if (!IsKnownHeaderSize(header.biSize) || header.biSize > size) return false;
+    if (header.biSize == sizeof(BITMAPV5HEADER) && !ColorProfileWithin(contents, size)) return false;
     if (header.biPlanes != 1 || header.biCompression != BI_RGB) return false;
     const WORD bits = header.biBitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;

@@ -28,9 +28,16 @@ struct BitmapLayout {
     size_t pixelBytes;
 };
 
+// The colour-space types of a version 5 header that place a colour profile in the file:
+// PROFILE_LINKED ('LINK') and PROFILE_EMBEDDED ('MBED'), spelt as numbers, since a
+// four-letter character constant draws a compiler warning.
+constexpr DWORD BITMAP_PROFILE_LINKED = 0x4C494E4B;
+constexpr DWORD BITMAP_PROFILE_EMBEDDED = 0x4D424544;
+
 // Checks the bytes of a bitmap after its file header: a known header size, one plane,
 // uncompressed (BI_RGB) pixels of 1, 4, 8, 16, 24 or 32 bits, a sane size, a colour
-// count that fits the depth, and the colour table and every pixel row within `size`.
+// count that fits the depth, and the colour table, every pixel row and a version 5
+// header's colour profile within `size`.
 bool CheckBitmapContents(const BYTE* contents, size_t size, BitmapLayout* layout);
 
 // Files larger than this are not taken for a banner picture.

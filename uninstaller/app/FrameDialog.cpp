@@ -54,10 +54,14 @@ void CloseAll(HWND frame, UninstallState* state) {
 HWND MainWindow(HWND frame) { return ::GetWindow(frame, GW_OWNER); }
 
 void OnEndSession(HWND frame, UninstallState* state, bool ending) {
+    // A session end that another program cancelled leaves the session, and the wizard,
+    // as they were: closing here would hand over to the second stage without the
+    // restart choice of the finish page, which could then restart Windows unasked.
+    if (!ending) return;
     if (CurrentWizardRun().phase == RemovalPhase::Running) {
         // Windows ends the process once the session ends: a removal cut short must not
         // hand over to a second stage, and the pictures stay until the frame goes.
-        if (ending) state->cancelled = 1;
+        state->cancelled = 1;
         return;
     }
     FreeGraphics(frame);

@@ -36,7 +36,11 @@ void RunPreStartProgram(HWND page, const wchar_t* file) {
     // The file's own folder is the working folder; a bare name keeps the worker's.
     wchar_t folder[PRESTART_VALUE_CHARS] = {};
     if (const wchar_t* slash = std::wcsrchr(file, L'\\')) {
-        base::CopyText(folder, std::wstring_view(file, static_cast<size_t>(slash - file)));
+        size_t length = static_cast<size_t>(slash - file);
+        // A file in a drive's root keeps the backslash: a bare "C:" names whatever
+        // folder is current on that drive.
+        if (length == 2 && file[1] == L':') ++length;
+        base::CopyText(folder, std::wstring_view(file, length));
     }
     wchar_t program[MAX_PATH];
     if (reinterpret_cast<INT_PTR>(::FindExecutableW(file, nullptr, program)) <= 32) return;
@@ -75,13 +79,14 @@ bool EntryComponentIni(const UninstallState* state, const SectionNames& entry, w
 
 bool ComponentIniInstallsKovrelDriver(const wchar_t* componentIniPath) {
     // The names come as one block; it is read again in a larger buffer until it fits,
-    // since a name past a cut would escape the check.
+    // since a name past a cut would escape the check. A block too large to read whole
+    // counts as naming the driver, so the device's own answer decides.
     std::vector<wchar_t> names(1024);
     for (;;) {
         const DWORD length = ::GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()),
                                                               componentIniPath);
         if (length + 2 < names.size()) break;
-        if (names.size() >= (1u << 24)) return false;
+        if (names.size() >= (1u << 24)) return true;
         names.assign(names.size() * 4, 0);
     }
     wchar_t inf[INFFILE_VALUE_CHARS];

@@ -27,7 +27,7 @@ int RunPreStartApplications(HWND page, UninstallState* state);
 int CheckDriverInUse(HWND page, UninstallState* state);
 
 // True when a section of the ComponentIni names "KOVREL.INF" as its INFFILE. Every
-// section name is read, however many there are.
+// section name is read, however many there are; names too many to read count as true.
 bool ComponentIniInstallsKovrelDriver(const wchar_t* componentIniPath);
 
 // The ComponentIni an entry names ([COMPONENT] INIFILE), taken as the component runner

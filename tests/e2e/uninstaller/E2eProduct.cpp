@@ -177,6 +177,10 @@ int CountLines(const std::vector<std::wstring>& lines, const std::wstring& line)
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
+void ExpectEachLoggedOnce(const std::vector<std::wstring>& log, std::initializer_list<std::wstring> expected) {
+    for (const std::wstring& line : expected) EXPECT_EQ(1, CountLines(log, line)) << base::WideToUtf8(line);
+}
+
 bool WaitForSecondStage() {
     for (DWORD waited = 0; waited < kProcessWaitMs; waited += 100) {
         const std::vector<std::wstring> lines = ReadLogLines(kLog);

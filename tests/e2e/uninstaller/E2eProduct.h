@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,8 @@ DWORD RunUninstaller(const std::wstring& program, const wchar_t* arguments, cons
 
 bool AnyUninstallerRuns();
 int CountLines(const std::vector<std::wstring>& lines, const std::wstring& line);
+// Each of `expected` stands exactly once among the log's lines.
+void ExpectEachLoggedOnce(const std::vector<std::wstring>& log, std::initializer_list<std::wstring> expected);
 // The second stage has ended once it has written its return line and its process is gone.
 bool WaitForSecondStage();
 std::vector<std::string> ReadCallLog();

@@ -28,14 +28,13 @@ TEST(SilentRun, RemovesExactlyTheListedItemsAndHandsOverToTheSecondStage) {
     ExpectDecoysIntact();
 
     const std::vector<std::wstring> log = ReadLogLines(kLog);
-    for (const wchar_t* line :
-         {L"*** Registry Information 2 ***", L"*** Firewall Information ***", L"  DeleteApp2 : UnappE2E rule",
-          L"  DeletePort2 : UnappE2E port", L"  DeletePort : 4c54, Protocol : 0", L"*** Delete Files Information ***",
-          L"    --> Error: 0x00000005", L"    --> Delete at restart.", L"*** Temp Information ***",
-          L"         Uninstaller -- > Uninstaller", L"  Uninstall Start!!", L"  Finish !!"})
-        EXPECT_EQ(1, CountLines(log, line)) << base::WideToUtf8(line);
-    EXPECT_EQ(1, CountLines(log, L"  Delete: " + kRoot + L"\\Service\\service.exe"));
-    EXPECT_EQ(1, CountLines(log, L"  Delete " + kProduct + L"\\Uninst.exe"));
+    ExpectEachLoggedOnce(
+        log, {L"*** Registry Information 2 ***", L"*** Firewall Information ***", L"  DeleteApp2 : UnappE2E rule",
+              L"  DeletePort2 : UnappE2E port", L"  DeletePort : 4c54, Protocol : 0",
+              L"*** Delete Files Information ***", L"    --> Error: 0x00000005", L"    --> Delete at restart.",
+              L"*** Temp Information ***", L"         Uninstaller -- > Uninstaller", L"  Uninstall Start!!",
+              L"  Finish !!", L"  Delete: " + kRoot + L"\\Service\\service.exe",
+              L"  Delete " + kProduct + L"\\Uninst.exe"});
     EXPECT_EQ(0, CountLines(log, L"  Delete: " + kProduct + L"\\Uninst.exe"));
     EXPECT_EQ(2, CountLines(log, L"*** return [2] ***"));
 

@@ -164,14 +164,12 @@ TEST(WizardRun, RemovesTheProductWithConfirmationProgressAndFinish) {
     ExpectDecoysIntact();
 
     const std::vector<std::wstring> log = ReadLogLines(kLog);
-    for (const wchar_t* line :
-         {L"*** PortMonitor Check ***", L"*** PreStart Check ***", L"  Application Waiting...",
-          L"*** Component Information ***", L"*** Firewall Information ***", L"*** Delete Files Information ***",
-          L"  Uninstall : 1", L"  Finish    : 1", L"  Refresh   : 0", L"*** Finish ***", L"  Reboot [OFF]",
-          L"*** Temp Information ***", L"  Uninstall Start!!", L"  Finish !!", L"*** return [2] ***",
-          L"*** return [1] ***"})
-        EXPECT_EQ(1, CountLines(log, line)) << base::WideToUtf8(line);
-    EXPECT_EQ(1, CountLines(log, L"  Application(Execute) : " + HoldingProgram::Path()));
+    ExpectEachLoggedOnce(
+        log, {L"*** PortMonitor Check ***", L"*** PreStart Check ***", L"  Application Waiting...",
+              L"*** Component Information ***", L"*** Firewall Information ***", L"*** Delete Files Information ***",
+              L"  Uninstall : 1", L"  Finish    : 1", L"  Refresh   : 0", L"*** Finish ***", L"  Reboot [OFF]",
+              L"*** Temp Information ***", L"  Uninstall Start!!", L"  Finish !!", L"*** return [2] ***",
+              L"*** return [1] ***", L"  Application(Execute) : " + HoldingProgram::Path()});
     EXPECT_EQ(0, CountLines(log, L"  Reboot [ON]"));
     EXPECT_EQ(0, CountLines(log, L"    Reboot"));
     EXPECT_EQ(0, CountLines(log, L"[MessageBox] : CHECK_00"));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 
@@ -21,6 +22,19 @@ struct PictureCase {
 
 std::string WithDeclaredSize(std::string file, DWORD size) {
     std::memcpy(&file[2], &size, sizeof(size));
+    return file;
+}
+
+// A version 5 header whose colour profile of `type` lies at `offset` (from the header's
+// start) for `bytes`.
+std::string WithProfile(DWORD type, DWORD offset, DWORD bytes) {
+    BitmapShape shape;
+    shape.headerSize = sizeof(BITMAPV5HEADER);
+    std::string file = BitmapFile(shape);
+    constexpr size_t header = 14;
+    std::memcpy(&file[header + offsetof(BITMAPV5HEADER, bV5CSType)], &type, sizeof(type));
+    std::memcpy(&file[header + offsetof(BITMAPV5HEADER, bV5ProfileData)], &offset, sizeof(offset));
+    std::memcpy(&file[header + offsetof(BITMAPV5HEADER, bV5ProfileSize)], &bytes, sizeof(bytes));
     return file;
 }
 
@@ -39,6 +53,12 @@ const PictureCase kCases[] = {
     {"32 bits", [] { return Shape([](BitmapShape& s) { s.bits = 32; }); }, true, 0},
     {"rows stored top-down", [] { return Shape([](BitmapShape& s) { s.height = -2; }); }, true, 256},
     {"version 5 header", [] { return Shape([](BitmapShape& s) { s.headerSize = 124; }); }, true, 256},
+    {"version 5 header with its colour profile inside",
+     [] { return WithProfile(BITMAP_PROFILE_EMBEDDED, 124, 64); }, true, 256},
+    {"version 5 header with its colour profile past the end",
+     [] { return WithProfile(BITMAP_PROFILE_EMBEDDED, 124 + 1024 + 8 - 16, 64); }, false, 0},
+    {"version 5 header naming a profile beyond the file",
+     [] { return WithProfile(BITMAP_PROFILE_LINKED, 0x7FFFFFFF, 16); }, false, 0},
     {"core header of 12 bytes", [] { return Shape([](BitmapShape& s) { s.headerSize = 12; }); }, false, 0},
     {"header size beyond the file", [] { return Shape([](BitmapShape& s) { s.headerSize = 4000; }); }, false, 0},
     {"two planes", [] { return Shape([](BitmapShape& s) { s.planes = 2; }); }, false, 0},

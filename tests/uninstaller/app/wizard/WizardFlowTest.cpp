@@ -6,6 +6,7 @@
 #include "TestFolder.h"
 #include "WizardRunner.h"
 #include "base/Format.h"
+#include "base/Text.h"
 #include "uninstaller/app/ExitCodes.h"
 #include "uninstaller/app/RemovalWorker.h"
 #include "uninstaller/app/Resource.h"
@@ -109,6 +110,34 @@ TEST_F(WizardFlow, ConfirmedRunShowsTheProgressThenTheFinishPageAndHandsOver) {
     EXPECT_TRUE(FileExistsAt(folder_.Path(L"keep.txt")));
     ASSERT_EQ(1u, boxes.Texts().size());
     EXPECT_EQ(L"Remove Gadget?", boxes.Texts()[0]);
+}
+
+// The label's text with the path filled in fits the label whole: a path fitted alone
+// would have its label's own words push the end out of sight.
+TEST_F(WizardFlow, ProgressLabelFitsItsWholeTextForALongPath) {
+    const std::wstring name = std::wstring(150, L'n') + L".txt";
+    folder_.WriteFile(name, "x");
+    WriteList(L"FILE_002=" + folder_.Path(name) + L"\r\n");
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_PAGE; }));
+    HWND label = ::GetDlgItem(run.Page(IDD_PROGRESS_PAGE), IDC_PROGRESS_ITEM);
+    const std::wstring shown = Text(label);
+    EXPECT_EQ(0u, shown.rfind(L"Removing ", 0)) << base::WideToUtf8(shown);
+    EXPECT_NE(std::wstring::npos, shown.find(L"...")) << base::WideToUtf8(shown);
+    RECT client = {};
+    ::GetClientRect(label, &client);
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+    SIZE extent = {};
+    ::GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    EXPECT_LE(extent.cx, client.right);
+    EXPECT_FALSE(FileExistsAt(folder_.Path(name)));
+    run.Press(IDC_NEXT);
+    ASSERT_TRUE(run.WaitForEnd());
 }
 
 TEST_F(WizardFlow, DecliningOpensNoWizardAndRemovesNothing) {
@@ -310,6 +339,22 @@ TEST_F(WizardFlow, SessionEndAfterTheRemovalClosesTheWizard) {
     ASSERT_TRUE(run.WaitForEnd());
     EXPECT_EQ(EXIT_REMOVED, run.ExitCode());
     EXPECT_EQ(1, run.SecondStageStarts());
+}
+
+TEST_F(WizardFlow, CancelledSessionEndLeavesTheRestartChoiceToTheUser) {
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0, 1);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_RESTART_PAGE; }));
+    HWND frame = run.Frame();
+    ::SendMessageW(frame, WM_ENDSESSION, FALSE, 0);
+    EXPECT_NE(0, ::GetWindowLongPtrW(frame, GWLP_USERDATA)) << "the pictures stay";
+    ::SendDlgItemMessageW(run.Page(IDD_FINISH_RESTART_PAGE), IDC_RESTART_LATER, BM_CLICK, 0, 0);
+    run.Press(IDC_NEXT);
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(1, run.SecondStageStarts());
+    EXPECT_EQ(0, run.RebootFlagAtHandOver());
+    EXPECT_EQ(EXIT_RESTART_DUE, run.ExitCode());
 }
 
 // The banner as painted: the TOP picture where the table puts it, and a broken LEFT

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -140,11 +141,11 @@ void ListMonitor(StepWorld& world) { world.Spooler().monitors = {L"Local Port", 
 
 const std::wstring kMonitorSection = base::Format(L"[MONITOR]\r\nOS_WINNT=%s\r\nDLLNAME=monitor.dll\r\n", kMonitor);
 
-// A ComponentIni whose driver section comes after more section names than a short
-// buffer holds.
+// A ComponentIni whose driver section comes after more section names (some 1,400
+// characters) than a buffer of a page or less holds.
 std::wstring ManySectionsThenKovrel(const wchar_t* inf) {
     std::wstring text;
-    for (int i = 0; i < 20; ++i) text += base::Format(L"[SERVICE_AN_UNRELATED_COMPONENT_%02d]\r\nNAME=x\r\n", i);
+    for (int i = 0; i < 40; ++i) text += base::Format(L"[SERVICE_AN_UNRELATED_COMPONENT_%02d]\r\nNAME=x\r\n", i);
     return text + base::Format(L"[DRIVER_KVL]\r\nNAME=Kovrel\r\nINFFILE=%s\r\n", inf);
 }
 
@@ -245,6 +246,24 @@ TEST_F(WorkerPrograms, PreStartProgramsRunInTurnAndMissingOnesArePassedOver) {
     ASSERT_GE(started, 0);
     EXPECT_EQ(started + 1, log.Find(L"  Application Waiting..."));
     EXPECT_EQ(-1, log.Find(L"  Application(Execute) : " + folder_.Path(L"missing.cmd")));
+}
+
+// A program in a drive's root runs in that root, not in whatever folder is current on
+// the drive (the test makes its own folder current there).
+TEST_F(WorkerPrograms, PreStartProgramInADriveRootRunsInTheRoot) {
+    ASSERT_EQ(0, _wcsnicmp(folder_.Path().c_str(), L"C:\\", 3)) << "the test's folder lies on drive C";
+    const std::wstring program = base::Format(L"C:\\unapp_prestart_%u.cmd", ::GetCurrentProcessId());
+    WriteTextFile(program, "@cd>\"" + base::WideToUtf8(folder_.Path(L"cwd.txt")) + "\"\r\n");
+    WriteIniFile(listIni_, L"[INSTALL]\r\nPRESTART_00=" + program + L"\r\n");
+    wchar_t current[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, current);
+    ::SetCurrentDirectoryW(folder_.Path().c_str());
+    TestState state(listIni_, uiIni_, RUNFLAG_SILENT);
+    const RemovalOutcome outcome = RunRemovalSteps(nullptr, state.get());
+    ::SetCurrentDirectoryW(current);
+    ::DeleteFileW(program.c_str());
+    EXPECT_EQ(RemovalOutcome::Removed, outcome);
+    EXPECT_EQ("C:\\\r\n", Read(L"cwd.txt"));
 }
 
 }  // namespace

@@ -68,23 +68,50 @@ TEST_F(WorkerThread, WithoutAStateEndsWithoutAMessage) {
     EXPECT_EQ(0u, NextWorkerMessage(100));
 }
 
-TEST_F(WorkerThread, ProgressRangeCountsShortcutsAndFilesToTheFirstGap) {
+// A page holding only the progress bar 1000, as SetProgressRange finds it.
+class ProgressRange : public WorkerThread {
+protected:
+    ProgressRange() {
+        const INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS};
+        ::InitCommonControlsEx(&controls);
+        holder_ = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        bar_ = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 10, 10, holder_,
+                                 reinterpret_cast<HMENU>(1000), nullptr, nullptr);
+    }
+    ~ProgressRange() override { ::DestroyWindow(holder_); }
+    PBRANGE Range() const {
+        PBRANGE range = {};
+        ::SendMessageW(bar_, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+        return range;
+    }
+    HWND holder_ = nullptr;
+    HWND bar_ = nullptr;
+};
+
+TEST_F(ProgressRange, CountsShortcutsAndFilesToTheFirstGap) {
     WriteIniFile(listIni_, L"[FILE]\r\nFILE_000=C:\\a\r\nFILE_001=C:\\b\r\nFILE_003=C:\\d\r\n"
                            L"[SHORTCUT]\r\nSHORTCUT_000=C:\\s.lnk\r\n");
     TestState state(listIni_, uiIni_, RUNFLAG_SILENT);
-    HWND holder = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HWND bar = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 10, 10, holder,
-                                 reinterpret_cast<HMENU>(1000), nullptr, nullptr);
-    ::SendMessageW(bar, PBM_SETPOS, 5, 0);
-    SetProgressRange(holder, state.get());
-    PBRANGE range = {};
-    ::SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
-    EXPECT_EQ(0, range.iLow);
-    EXPECT_EQ(3, range.iHigh);
-    EXPECT_EQ(0, ::SendMessageW(bar, PBM_GETPOS, 0, 0));
-    ::SendMessageW(bar, PBM_STEPIT, 0, 0);
-    EXPECT_EQ(1, ::SendMessageW(bar, PBM_GETPOS, 0, 0));
-    ::DestroyWindow(holder);
+    ASSERT_NE(nullptr, bar_);
+    ::SendMessageW(bar_, PBM_SETPOS, 5, 0);
+    SetProgressRange(holder_, state.get());
+    EXPECT_EQ(0, Range().iLow);
+    EXPECT_EQ(3, Range().iHigh);
+    EXPECT_EQ(0, ::SendMessageW(bar_, PBM_GETPOS, 0, 0));
+    ::SendMessageW(bar_, PBM_STEPIT, 0, 0);
+    EXPECT_EQ(1, ::SendMessageW(bar_, PBM_GETPOS, 0, 0));
+}
+
+// The range is not cut to 16 bits: a product of 70,000 items would otherwise fill the
+// bar after its first 4,464.
+TEST_F(ProgressRange, HoldsMoreItemsThanSixteenBitsCount) {
+    std::wstring list = L"[FILE]\r\n";
+    for (int i = 0; i < 70000; ++i) list += base::Format(L"FILE_%03d=C:\\f%d\r\n", i, i);
+    WriteIniFile(listIni_, list);
+    TestState state(listIni_, uiIni_, RUNFLAG_SILENT);
+    ASSERT_NE(nullptr, bar_);
+    SetProgressRange(holder_, state.get());
+    EXPECT_EQ(70000, Range().iHigh);
 }
 
 }  // namespace
