@@ -1,10 +1,9 @@
 #include "app/AppMessages.h"
-#include "app/TandrelDlg.h"
 #include "app/res/resource.h"
 #include "base/DebugOut.h"
 #include "core/settings/AppSettings.h"
-#include "standins/madeuppc/MadeUpPc.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/MainDialogFixture.h"
 #include "tests/core/wifi/FakeFaultsFailTests.h"
 #include "tests/framework/RecordingTrayApi.h"
 
@@ -23,40 +22,6 @@
 namespace {
 
 constexpr wchar_t kSettingsKey[] = L"Software\\Corvell\\app_tests_main_dialog";
-
-// The main dialog with its two fallible parts under the test's control and its
-// state open to the test.
-class TestableDlg : public CTandrelDlg {
-public:
-    bool toolbarFails = false;
-    bool withWorker = false;
-
-    using CTandrelDlg::AdapterShown;
-    using CTandrelDlg::DeviceList;
-    using CTandrelDlg::ShowAllowed;
-    using CTandrelDlg::SignalPicture;
-    using CTandrelDlg::ToolBar;
-    using CTandrelDlg::Worker;
-    using CTandrelDlg::WlanPanelState;
-
-protected:
-    bool CreateToolBar() override { return !toolbarFails && CTandrelDlg::CreateToolBar(); }
-    std::unique_ptr<CCommandThread> CreateWorker() override {
-        return withWorker ? CTandrelDlg::CreateWorker() : nullptr;
-    }
-};
-
-// The PC every dialog of this program sees: installed once, before the first dialog
-// opens the process's Wi-Fi client, and kept until the process ends.
-void UseMadeUpPc() {
-    static MadeUpPc pc;
-    static const bool installed = [] {
-        BuildDefaultMadeUpPc(pc);
-        InstallMadeUpPc(pc);
-        return true;
-    }();
-    (void)installed;
-}
 
 class MainDialogTest : public testing::Test {
 protected:
@@ -321,32 +286,6 @@ TEST_F(MainDialogTest, AboutBoxShowsTheVersionOnWhiteOwnedByTheMainWindow) {
     EXPECT_EQ(probe.owner, dialog.Handle());
     EXPECT_EQ(probe.staticBrush, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
 }
-
-// A scenario for the Kovrel stand-in: two units reached over the made-up PC's Wi-Fi
-// adapter, the first with two devices, the second with none.
-class ScenarioFile {
-public:
-    ScenarioFile() {
-        wchar_t temp[MAX_PATH] = {};
-        ::GetTempPathW(MAX_PATH, temp);
-        path_ = std::wstring(temp) + L"app_tests_scenario_" + std::to_wstring(::GetCurrentProcessId()) + L".ini";
-        std::ofstream(std::filesystem::path(path_), std::ios::binary)
-            << "[Unit1]\r\nMAC=02:00:5E:10:00:01\r\nIP=192.168.10.41\r\nModel=KVL-WU200\r\nHost=desk\r\n"
-               "[Unit1.Interface1]\r\nKey=1-1:1.0\r\nProduct=USB Flash Memory\r\nSpeed=H1M0\r\nClass=0x08\r\n"
-               "Id1=0x3A41\r\nId2=0x0125\r\n"
-               "[Unit1.Interface2]\r\nKey=1-2:1.0\r\nProduct=Quillane KVL-RM220\r\nSpeed=H2M0\r\nClass=0x01\r\n"
-               "Id1=0x3A45\r\nId2=0x0220\r\n"
-               "[Unit2]\r\nMAC=02:00:5E:10:00:02\r\nIP=192.168.10.42\r\nModel=KVL-WU100\r\nHost=spare\r\n";
-        ::SetEnvironmentVariableW(L"KOVREL_SCENARIO", path_.c_str());
-    }
-    ~ScenarioFile() {
-        ::SetEnvironmentVariableW(L"KOVREL_SCENARIO", nullptr);
-        ::DeleteFileW(path_.c_str());
-    }
-
-private:
-    std::wstring path_;
-};
 
 class MainDialogWorkerTest : public MainDialogTest {
 protected:
