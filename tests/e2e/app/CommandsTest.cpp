@@ -306,5 +306,47 @@ TEST_F(CommandsTest, WindowsEndingTheSessionExitsWithoutAsking) {
     EXPECT_EQ(Calls("DisconnectDevice 192.168.10.41 2-1:1.0 -> 1"), 1u);
 }
 
+// The run command's program: Tandrel.exe on the stand-in's built-in demo world and on
+// whatever adapters Wine shows, as a person meets it.
+TEST_F(CommandsTest, PlainProgramConnectsAndDisconnectsADemoDevice) {
+    e2e::ProgramSettings plain(L"Tandrel");
+    ASSERT_TRUE(plain.Clear());
+    ASSERT_TRUE(plain.WriteDword(L"Config", L"isMinimizeOnBoot", 0));
+    ASSERT_TRUE(plain.WriteDword(L"Config", L"isResident", 1));
+    tandrel_ = &Start(L"Tandrel.exe", {{L"KOVREL_SCENARIO", L""}, {L"KOVREL_CALL_LOG", callLog_}, {L"TANDREL_TEST_PC", L""}});
+    HWND main = e2e::tandrel::WaitForMainWindow(tandrel_->id());
+    ASSERT_NE(main, nullptr);
+    int printer = -1;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        const auto rows = e2e::tandrel::WaitForFilledList(main, 1000);
+        if (!rows) return false;
+        const auto it = std::find(rows->begin(), rows->end(), L"Laser Printer LP-2200");
+        printer = it == rows->end() ? -1 : static_cast<int>(it - rows->begin());
+        return printer >= 0;
+    })) << "the demo units did not show";
+    struct Step {
+        const wchar_t* question;
+        const char* call;
+    };
+    for (const Step& step : {Step{L"Do you want to connect\rLaser Printer LP-2200?", "ConnectDevice 192.168.10.31 1-3:1.0 -> 1"},
+                             Step{L"Laser Printer LP-2200\ris currently connected. Do you want to disconnect?",
+                                  "DisconnectDevice 192.168.10.31 1-3:1.0 -> 1"}}) {
+        ASSERT_TRUE(e2e::tandrel::DoubleClickRow(main, printer));
+        const auto box = e2e::tandrel::WaitForMessageBox(tandrel_->id(), L"Tandrel");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, step.question);
+        ASSERT_TRUE(e2e::PressButton(box->window, IDOK));
+        ASSERT_TRUE(e2e::WaitUntil([&] { return Calls(step.call) == 1; }));
+        // The command has ended once its progress window is gone and the list is back.
+        ASSERT_TRUE(e2e::WaitUntil([&] {
+            return e2e::tandrel::FindProgress(tandrel_->id()) == nullptr &&
+                   e2e::tandrel::WaitForFilledList(main, 0).has_value();
+        }));
+    }
+    ASSERT_TRUE(e2e::tandrel::QuitThroughTray(tandrel_->id()));
+    EXPECT_EQ(tandrel_->WaitForExit(e2e::kDefaultWaitMs), std::optional<DWORD>(0));
+    plain.Clear();
+}
+
 }  // namespace
 }  // namespace e2e_app
