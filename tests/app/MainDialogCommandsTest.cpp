@@ -134,12 +134,6 @@ protected:
         }
         return balloons;
     }
-    base::UniqueHandle WorkerThread() {
-        HANDLE copy = nullptr;
-        ::DuplicateHandle(::GetCurrentProcess(), dialog.Worker->Handle(), ::GetCurrentProcess(), &copy, SYNCHRONIZE,
-                          FALSE, 0);
-        return base::UniqueHandle(copy);
-    }
 };
 
 TEST_F(MainDialogCommandsTest, DoubleClickConnectsAndDisconnectsAndKeepsTheNonAutoConnectList) {
@@ -173,6 +167,35 @@ TEST_F(MainDialogCommandsTest, DoubleClickConnectsAndDisconnectsAndKeepsTheNonAu
     DoubleClick(L"Camera");
     EXPECT_EQ(boxes.shown.size(), 3u);
     EXPECT_EQ(Count(world.CallLog(), "ConnectDevice"), 1u);
+}
+
+TEST_F(MainDialogCommandsTest, NothingIsHandedOverWhileAProgressDialogRuns) {
+    OpenWithRows();
+    // The command ends; before the progress dialog's next tick sees phase 0, a search
+    // comes (the toolbar, a timer, a lost device). A search leaves the phase at 5, so
+    // handed over now it would keep the dialog open for good.
+    bool searched = false;
+    bool stuck = false;
+    const ULONGLONG bound = ::GetTickCount64() + 10000;
+    ThreadTicker ticker([&] {
+        if (!searched && dialog.Worker->PendingCommand.load() == 0 && dialog.Worker->ThreadPhase.load() == PHASE_NONE) {
+            searched = true;
+            dialog.Send(WM_COMMAND, ID_SEARCH_AGAIN, 0);
+            dialog.Send(WM_AUTO_CONNECT);
+        }
+        if (::GetTickCount64() > bound) {
+            stuck = true;
+            HWND progress = nullptr;
+            for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+                if (::GetWindow(w, GW_OWNER) == dialog.Handle()) progress = w;
+            }
+            if (progress) ::EndDialog(progress, IDCANCEL);
+        }
+    });
+    DoubleClick(L"Printer");
+    EXPECT_TRUE(searched);
+    EXPECT_FALSE(stuck) << "the progress dialog never closed";
+    EXPECT_EQ(dialog.Worker->PendingCommand.load(), 0) << "nothing was handed over meanwhile";
 }
 
 TEST_F(MainDialogCommandsTest, RefusalsShowTheirBoxAndHandNothingOver) {
@@ -248,7 +271,7 @@ TEST_F(MainDialogCommandsTest, ExitAsksOnceAndNothingConnectsOnceItBegan) {
     settings.isAutoConnectSetting = 1;
     dialog.Timers.PeriodicPhase = true;
     const size_t boxesBefore = boxes.shown.size();
-    base::UniqueHandle worker = WorkerThread();
+    base::UniqueHandle worker = dialog.WorkerThreadCopy();
 
     boxes.answer = [&](const ScriptedBoxes::Box& box) {
         if (box.text.rfind(L"There is a USB device connected.", 0) != 0) return IDCANCEL;
@@ -275,6 +298,23 @@ TEST_F(MainDialogCommandsTest, ExitAsksOnceAndNothingConnectsOnceItBegan) {
     const std::vector<std::string> log = world.CallLog();
     EXPECT_EQ(Count(log, "ConnectDevice"), 1u) << "only the user's connect of the printer";
     EXPECT_EQ(Count(log, "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+}
+
+TEST_F(MainDialogCommandsTest, EndOfSessionDuringTheExitsQuestionLeavesWithoutIt) {
+    OpenWithRows();
+    DoubleClick(L"Printer");
+    bool answered = false;
+    boxes.answer = [&](const ScriptedBoxes::Box& box) {
+        if (box.text.rfind(L"There is a USB device connected.", 0) != 0) return IDOK;
+        answered = dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE;
+        // Windows ending the session closes the question, as a Cancel would.
+        return IDCANCEL;
+    };
+    dialog.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(::IsWindow(dialog.Handle())) << "the exit went on";
+    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+    EXPECT_EQ(TerminateLines(), 1u);
 }
 
 TEST_F(MainDialogCommandsTest, CancelledExitRunsOnAndConnectsAgain) {
@@ -330,7 +370,7 @@ TEST_F(MainDialogCommandsTest, WindowsEndingTheSessionExitsWithoutAsking) {
 TEST_F(MainDialogCommandsTest, SessionEndDisconnectsAndStopsTheWorkerButKeepsTheWindow) {
     OpenWithRows();
     DoubleClick(L"Printer");
-    base::UniqueHandle worker = WorkerThread();
+    base::UniqueHandle worker = dialog.WorkerThreadCopy();
     dialog.Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     EXPECT_TRUE(::IsWindow(dialog.Handle()));
     EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), WAIT_OBJECT_0);

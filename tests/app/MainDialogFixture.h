@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/TandrelDlg.h"
+#include "base/Handle.h"
 #include "base/Seam.h"
 #include "framework/MessageBoxApi.h"
 #include "standins/madeuppc/MadeUpPc.h"
@@ -35,6 +36,13 @@ public:
     using CTandrelDlg::ToolBar;
     using CTandrelDlg::Worker;
     using CTandrelDlg::WlanPanelState;
+
+    // The worker's thread, to be watched after the object is gone.
+    base::UniqueHandle WorkerThreadCopy() const {
+        HANDLE copy = nullptr;
+        ::DuplicateHandle(::GetCurrentProcess(), Worker->Handle(), ::GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0);
+        return base::UniqueHandle(copy);
+    }
 
 protected:
     bool CreateToolBar() override { return !toolbarFails && CTandrelDlg::CreateToolBar(); }

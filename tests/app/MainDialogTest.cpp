@@ -308,13 +308,6 @@ protected:
     }
 
     bool ListShowsUnits() { return dialog.DeviceList.ItemCount() == 3; }
-    // The worker's thread, to be watched after the object is gone.
-    base::UniqueHandle WorkerThread() {
-        HANDLE copy = nullptr;
-        ::DuplicateHandle(::GetCurrentProcess(), dialog.Worker->Handle(), ::GetCurrentProcess(), &copy, SYNCHRONIZE,
-                          FALSE, 0);
-        return base::UniqueHandle(copy);
-    }
 };
 
 TEST_F(MainDialogWorkerTest, FirstSearchFillsTheListAndExitStopsTheWorker) {
@@ -338,7 +331,7 @@ TEST_F(MainDialogWorkerTest, FirstSearchFillsTheListAndExitStopsTheWorker) {
     EXPECT_FALSE(dialog.Worker->OsDetectEvent.Wait(0));
 
     AppSettings::GetInstance().isAutoConnectSetting = 0;
-    base::UniqueHandle worker = WorkerThread();
+    base::UniqueHandle worker = dialog.WorkerThreadCopy();
     dialog.Send(WM_SYSCOMMAND, IDM_EXIT, 0);
     EXPECT_FALSE(::IsWindow(dialog.Handle()));
     EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), WAIT_OBJECT_0) << "the worker ends before the window does";

@@ -85,7 +85,9 @@ protected:
     // Replaced in one move, so the library never reads half a file.
     void RewriteScenario(const std::string& text) {
         const std::wstring next = WriteFile(L"scenario.new", text);
-        ASSERT_TRUE(::MoveFileExW(next.c_str(), scenario_.c_str(), MOVEFILE_REPLACE_EXISTING));
+        // The library may be reading the file this moment.
+        ASSERT_TRUE(e2e::WaitUntil([&] { return ::MoveFileExW(next.c_str(), scenario_.c_str(), MOVEFILE_REPLACE_EXISTING); },
+                                   5000, 10));
     }
     static std::vector<std::string> Lines(const std::wstring& path) {
         std::vector<std::string> lines;
@@ -120,6 +122,12 @@ protected:
         const std::wstring text = e2e::tandrel::ProgressText(progress);
         EXPECT_TRUE(e2e::WaitUntil([&] { return !::IsWindow(progress); })) << "the progress window stayed";
         return text;
+    }
+    // Connects the printer as a user would, and waits until its row shows it.
+    void ConnectPrinter(HWND main) {
+        Confirm(main, kPrinter, L"Do you want to connect\rLaser Printer LP-2200?");
+        ProgressRun();
+        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::tandrel::RowShowsConnected(main, kPrinter); }));
     }
     // The main window answers a sent message within `ms`.
     static bool Answers(HWND main, DWORD ms = 5000) {
@@ -184,9 +192,7 @@ TEST_F(CommandsTest, DeviceOfAnotherUserAndUnitWithoutDevicesAreRefused) {
 TEST_F(CommandsTest, LostUnitGivesOneBalloonAndNoHang) {
     HWND main = StartWithRows();
     ASSERT_NE(main, nullptr);
-    Confirm(main, kPrinter, L"Do you want to connect\rLaser Printer LP-2200?");
-    ProgressRun();
-    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::tandrel::RowShowsConnected(main, kPrinter); }));
+    ASSERT_NO_FATAL_FAILURE(ConnectPrinter(main));
 
     // The printer's unit stops answering: its device reports a network error on every
     // poll, about once a second.
@@ -266,8 +272,7 @@ TEST_F(CommandsTest, TrayQuitDisconnectsWhatAutomaticConnectionConnectedAndEnds)
 TEST_F(CommandsTest, TwoQuickQuitsGiveOneExit) {
     HWND main = StartWithRows();
     ASSERT_NE(main, nullptr);
-    Confirm(main, kPrinter, L"Do you want to connect\rLaser Printer LP-2200?");
-    ProgressRun();
+    ASSERT_NO_FATAL_FAILURE(ConnectPrinter(main));
     // The tray's Quit twice and the system menu's Exit, as fast as they can come.
     ASSERT_TRUE(::PostMessageW(main, WM_COMMAND, ID_TRAY_QUIT, 0));
     ASSERT_TRUE(::PostMessageW(main, WM_COMMAND, ID_TRAY_QUIT, 0));
@@ -297,8 +302,7 @@ TEST_F(CommandsTest, TwoQuickQuitsGiveOneExit) {
 TEST_F(CommandsTest, WindowsEndingTheSessionExitsWithoutAsking) {
     HWND main = StartWithRows();
     ASSERT_NE(main, nullptr);
-    Confirm(main, kPrinter, L"Do you want to connect\rLaser Printer LP-2200?");
-    ProgressRun();
+    ASSERT_NO_FATAL_FAILURE(ConnectPrinter(main));
     DWORD_PTR answer = 0;
     ASSERT_TRUE(::SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer));
     EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
