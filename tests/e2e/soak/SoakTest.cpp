@@ -25,6 +25,7 @@
 #include <dbt.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -48,6 +49,49 @@ unsigned EnvironmentNumber(const wchar_t* name, unsigned fallback) {
     const DWORD n = ::GetEnvironmentVariableW(name, value, 32);
     if (n == 0 || n >= 32) return fallback;
     return static_cast<unsigned>(std::wcstoul(value, nullptr, 10));
+}
+
+// The handles a process holds, counted in the system's handle table (Wine leaves
+// GetProcessHandleCount at 0); 0 when the table cannot be read.
+DWORD OpenHandles(DWORD process) {
+    struct Entry {
+        void* object;
+        ULONG_PTR processId;
+        ULONG_PTR handle;
+        ULONG access;
+        USHORT creatorBackTrace;
+        USHORT objectType;
+        ULONG attributes;
+        ULONG reserved;
+    };
+    struct Table {
+        ULONG_PTR count;
+        ULONG_PTR reserved;
+        Entry entries[1];
+    };
+    using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    constexpr ULONG kExtendedHandleInformation = 64;
+    constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+    static const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return 0;
+    std::vector<uint8_t> buffer(1 << 20);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ULONG needed = 0;
+        const LONG status = query(kExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == kLengthMismatch) {
+            buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
+            continue;
+        }
+        if (status < 0) return 0;
+        const auto* table = reinterpret_cast<const Table*>(buffer.data());
+        DWORD count = 0;
+        for (ULONG_PTR i = 0; i < table->count; ++i) {
+            if (table->entries[i].processId == process) ++count;
+        }
+        return count;
+    }
+    return 0;
 }
 
 // One kind of USB device a unit may carry.
@@ -83,8 +127,8 @@ public:
                                                  "DisconnectDeviceDelayMs=%d\r\nGetDeviceListDelayMs=%d\r\n"),
                                 Between(50, 400), Between(50, 400), Between(50, 400), Between(0, 300));
         }
-        ini += base::Format(std::string_view("DeviceNoticeDelayMs=%d\r\n"), Between(0, 1500));
-        if (Chance(10)) ini += "NoDeviceNotice=1\r\n";
+        ini += base::Format(std::string_view("DeviceNoticeDelayMs=%d\r\n"), Between(0, 800));
+        if (Chance(5)) ini += "NoDeviceNotice=1\r\n";
         // A comment of its own, so every rewrite has a new stamp.
         ini += base::Format(std::string_view("; world %d\r\n"), ++generation_);
         const int units = Between(1, 3);
@@ -139,7 +183,7 @@ struct Weighted {
 };
 
 const Weighted kEvents[] = {
-    {Event::DoubleClick, 30, "double-click"},       {Event::RewriteWorld, 12, "rewrite the world"},
+    {Event::DoubleClick, 40, "double-click"},       {Event::RewriteWorld, 12, "rewrite the world"},
     {Event::DeviceNotice, 8, "drive notice"},       {Event::PressCancelWait, 6, "Cancel a wait"},
     {Event::QuitAndCancel, 2, "quit, cancelled"},   {Event::QuitForGood, 1, "quit"},
     {Event::Property, 5, "property window"},        {Event::CloseWindows, 6, "close windows"},
@@ -159,15 +203,11 @@ protected:
                                      {L"KOVREL_CALL_LOG", callLog_},
                                      {L"TANDREL_TEST_PC", L""}});
         main_ = e2e::tandrel::WaitForMainWindow(tandrel_->id());
-        if (!main_) {
-            DWORD code = 0;
-            ::GetExitCodeProcess(tandrel_->handle(), &code);
-            fprintf(stderr, "DIAG pid=%lu running=%d code=%lu\n", tandrel_->id(), tandrel_->running(), code);
-            for (HWND w : e2e::TopLevelWindows(0, false)) {
-                if (::GetPropW(w, L"Tandrel")) fprintf(stderr, "DIAG window %p pid=%lu visible=%d\n", (void*)w, e2e::ProcessOf(w), ::IsWindowVisible(w));
-            }
-        }
-        ASSERT_NE(main_, nullptr) << "no main window";
+        DWORD code = STILL_ACTIVE;
+        ::GetExitCodeProcess(tandrel_->handle(), &code);
+        // A program that ends at once found another instance running.
+        ASSERT_NE(main_, nullptr) << "no main window; the program " << (code == STILL_ACTIVE ? "runs" : "ended with ")
+                                  << (code == STILL_ACTIVE ? "" : std::to_string(code));
         list_ = ::GetDlgItem(main_, IDC_MAIN_DEVICE_LIST);
         quitAsked_ = false;
         handlesAtStart_ = 0;
@@ -192,10 +232,7 @@ protected:
                                                  log.end(),
                                                  [](const std::string& l) { return l.rfind("ConnectDevice", 0) == 0; }));
     }
-    DWORD HandleCount() const {
-        DWORD count = 0;
-        return ::GetProcessHandleCount(tandrel_->handle(), &count) ? count : 0;
-    }
+    DWORD HandleCount() const { return OpenHandles(tandrel_->id()); }
     // Times the main window's answer to a sent message; false for a hang. A window
     // that is gone answers nothing: the program is ending.
     bool Probe() {
@@ -250,8 +287,10 @@ protected:
         switch (event) {
         case Event::DoubleClick: {
             const int rows = e2e::ListItemCount(list_);
-            // A user cannot click a window that a modal window has disabled.
-            if (rows > 0 && ::IsWindowEnabled(main_)) {
+            // A user cannot click a window that a modal window has disabled, nor the
+            // list while a search has disabled it.
+            if (rows > 0 && ::IsWindowEnabled(main_) && ::IsWindowEnabled(list_)) {
+                ++clicks_;
                 e2e::tandrel::DoubleClickRow(main_, world_.Between(0, rows - 1));
                 e2e::WaitUntil([&] { return !Boxes().empty() || e2e::tandrel::FindProgress(tandrel_->id()); }, 1000);
             }
@@ -287,7 +326,14 @@ protected:
             return;
         case Event::Property: {
             const int rows = e2e::ListItemCount(list_);
-            if (rows > 0) ::PostMessageW(main_, WM_USER + 7, static_cast<WPARAM>(world_.Between(0, rows - 1)), 0);
+            if (rows <= 0) return;
+            ::PostMessageW(main_, WM_USER + 7, static_cast<WPARAM>(world_.Between(0, rows - 1)), 0);
+            const auto property = e2e::WaitForDialog(tandrel_->id(), IDC_PROP_MODEL, {main_}, 1000);
+            // Mostly a look and closed again; sometimes left open for what comes next.
+            if (property && world_.Chance(80)) {
+                Pause(static_cast<DWORD>(world_.Between(100, 600)));
+                ::PostMessageW(property->window, WM_COMMAND, IDCANCEL, 0);
+            }
             return;
         }
         case Event::CloseWindows:
@@ -345,6 +391,9 @@ protected:
     DWORD handlesAtStart_ = 0;
     int eventsThisRun_ = 0;
     int exits_ = 0;
+    DWORD mostHandlesGained_ = 0;
+    DWORD handlesAtFirstSample_ = 0;
+    int clicks_ = 0;
     int answeredYes_ = 0;
     int answeredNo_ = 0;
     ULONGLONG longest_ = 0;
@@ -373,9 +422,14 @@ TEST_F(SoakTest, RandomUserAndWorldEvents) {
         }
         ASSERT_TRUE(Probe()) << "the main window did not answer within " << kHangMs << " ms";
         // The handle count, once the program has settled, must stay level.
-        if (++eventsThisRun_ == 50) handlesAtStart_ = HandleCount();
+        if (++eventsThisRun_ == 50) {
+            handlesAtStart_ = HandleCount();
+            ASSERT_NE(handlesAtStart_, 0u) << "the handle count cannot be read";
+            if (handlesAtFirstSample_ == 0) handlesAtFirstSample_ = handlesAtStart_;
+        }
         if (handlesAtStart_ != 0 && eventsThisRun_ % 50 == 0) {
             const DWORD now = HandleCount();
+            if (now > handlesAtStart_) mostHandlesGained_ = std::max(mostHandlesGained_, now - handlesAtStart_);
             EXPECT_LE(now, handlesAtStart_ + kHandleSlack) << "handles grow: " << handlesAtStart_ << " -> " << now;
         }
         if (HasFailure()) break;
@@ -406,9 +460,10 @@ TEST_F(SoakTest, RandomUserAndWorldEvents) {
     const auto count = [&](const char* call) {
         return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(call, 0) == 0; });
     };
-    std::cout << "soak: " << answeredYes_ << " boxes answered yes, " << answeredNo_ << " no; " << count("ConnectDevice")
+    std::cout << "soak: " << clicks_ << " double-clicks, " << answeredYes_ << " boxes answered yes, " << answeredNo_ << " no; " << count("ConnectDevice")
               << " connects, " << count("DisconnectDevice") << " disconnects, " << count("SearchServers")
-              << " searches in the call log" << std::endl;
+              << " searches in the call log; " << handlesAtFirstSample_ << " handles after 50 events, at most "
+              << mostHandlesGained_ << " gained later in a run" << std::endl;
     std::cout << "soak: " << events << " events in " << seconds << " s, " << exits_ << " exits; the main window "
               << "answered within " << longest_ << " ms at the longest, " << longestSlowed_
               << " ms while the library's calls were slowed" << std::endl;
