@@ -66,13 +66,7 @@ protected:
 
     void SetUp() override {
         UseMadeUpPc();
-        AppSettings& settings = AppSettings::GetInstance();
-        settings.SetProfile(RegistryProfile(HKEY_CURRENT_USER, kSettingsKey));
-        settings.isResident = 1;
-        settings.isMinimizeOnBoot = 0;
-        settings.isAutoConnectSetting = 0;
-        settings.easyConnectInForce = 0;
-        settings.nonAutoConnectDeviceName.clear();
+        UseTestSettings(kSettingsKey);
         ClearModel();
         // The stand-in keeps this process's connections across worlds while their devices
         // stay: an empty world, read once, drops those an earlier test left.

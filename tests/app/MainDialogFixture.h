@@ -6,6 +6,7 @@
 #include "app/TandrelDlg.h"
 #include "base/Handle.h"
 #include "base/Seam.h"
+#include "core/settings/AppSettings.h"
 #include "framework/MessageBoxApi.h"
 #include "standins/madeuppc/MadeUpPc.h"
 
@@ -66,6 +67,19 @@ inline void UseMadeUpPc() {
         return true;
     }();
     (void)installed;
+}
+
+// The settings every main dialog test starts from, kept under HKEY_CURRENT_USER\`key`:
+// resident and shown at start, nothing connected automatically, no easy connection in
+// force and no device on the non-auto-connect list.
+inline void UseTestSettings(const wchar_t* key) {
+    AppSettings& settings = AppSettings::GetInstance();
+    settings.SetProfile(RegistryProfile(HKEY_CURRENT_USER, key));
+    settings.isResident = 1;
+    settings.isMinimizeOnBoot = 0;
+    settings.isAutoConnectSetting = 0;
+    settings.easyConnectInForce = 0;
+    settings.nonAutoConnectDeviceName.clear();
 }
 
 // A scenario for the Kovrel stand-in: two units reached over the made-up PC's Wi-Fi

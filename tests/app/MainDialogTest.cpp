@@ -31,11 +31,7 @@ protected:
 
     void SetUp() override {
         UseMadeUpPc();
-        AppSettings& settings = AppSettings::GetInstance();
-        settings.SetProfile(RegistryProfile(HKEY_CURRENT_USER, kSettingsKey));
-        settings.isResident = 1;
-        settings.isMinimizeOnBoot = 0;
-        settings.easyConnectInForce = 0;
+        UseTestSettings(kSettingsKey);
         ClearModel();
     }
     void TearDown() override {

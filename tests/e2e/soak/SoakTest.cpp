@@ -266,7 +266,6 @@ protected:
                 Pause(200);
                 EXPECT_EQ(ConnectsSince(exitMark_), 0u) << "a device was connected while the exit asked";
                 if (exitForGood) {
-                    exitConfirmed_ = true;
                     e2e::PressButton(box.window, IDOK);
                 } else {
                     e2e::PressButton(box.window, IDCANCEL);
@@ -374,7 +373,6 @@ protected:
             EXPECT_EQ(ConnectsSince(exitMark_), 0u) << "a device was connected during the exit";
         }
         exitMark_ = kNoMark;
-        exitConfirmed_ = false;
         ++exits_;
     }
 
@@ -386,7 +384,6 @@ protected:
     HWND list_ = nullptr;
     bool slowed_ = false;
     bool quitAsked_ = false;
-    bool exitConfirmed_ = false;
     size_t exitMark_ = kNoMark;
     DWORD handlesAtStart_ = 0;
     int eventsThisRun_ = 0;
