@@ -226,7 +226,9 @@ void CTandrelDlg::IssueSearch() {
     if (!Worker->HandOver(CMD_SEARCH, PHASE_SEARCHING)) HoldToolBar(false);
 }
 
-bool CTandrelDlg::CopyRow(int row, ChosenDevice& out) { return CopyChosenDevice(CAdapterList::GetInstance(), row, out); }
+bool CTandrelDlg::CopyRow(int row, ChosenDevice& out) {
+    return CopyChosenDevice(CAdapterList::GetInstance(), row, out);
+}
 
 bool CTandrelDlg::IsNonAutoConnect(const std::wstring& productName) const {
     return AppSettings::GetInstance().IsNonAutoConnect(productName);

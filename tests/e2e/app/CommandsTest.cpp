@@ -232,10 +232,10 @@ TEST_F(CommandsTest, PropertyShowsTheUnitsAddressesAndWifi) {
     EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ControlText(window, IDC_PROP_CHANNEL) == L"36+(0)ch 5GHz"; }));
     EXPECT_EQ(e2e::ControlText(window, IDC_PROP_MODE), L"Statin mode");
     // RSSI 90: the fifth level's picture, drawn where the template puts it.
-    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::tandrel::ShowsProgramBitmap(window, IDC_PROP_SIGNAL, e2e::ProgramFolder() + kProgram,
-                                                                       IDB_SIGNAL_28_FIRST + 5);
-    }))
-        << "the signal picture is not level 5";
+    const std::wstring program = e2e::ProgramFolder() + kProgram;
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        return e2e::tandrel::ShowsProgramBitmap(window, IDC_PROP_SIGNAL, program, IDB_SIGNAL_28_FIRST + 5);
+    })) << "the signal picture is not level 5";
     ASSERT_TRUE(::PostMessageW(window, WM_COMMAND, IDCANCEL, 0));
     EXPECT_TRUE(e2e::WaitUntil([&] { return !::IsWindow(window); }));
 }

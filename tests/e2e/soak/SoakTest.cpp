@@ -457,7 +457,8 @@ TEST_F(SoakTest, RandomUserAndWorldEvents) {
     const auto count = [&](const char* call) {
         return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(call, 0) == 0; });
     };
-    std::cout << "soak: " << clicks_ << " double-clicks, " << answeredYes_ << " boxes answered yes, " << answeredNo_ << " no; " << count("ConnectDevice")
+    std::cout << "soak: " << clicks_ << " double-clicks, " << answeredYes_ << " boxes answered yes, " << answeredNo_
+              << " no; " << count("ConnectDevice")
               << " connects, " << count("DisconnectDevice") << " disconnects, " << count("SearchServers")
               << " searches in the call log; " << handlesAtFirstSample_ << " handles after 50 events, at most "
               << mostHandlesGained_ << " gained later in a run" << std::endl;
