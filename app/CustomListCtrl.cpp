@@ -23,8 +23,13 @@ void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
     ::FillRect(dc, &r, brush.Get());
 }
 
-void DrawText(HDC dc, int x, int y, const std::wstring& text) {
-    ::TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+// Draws one line of text from (left, top), cut with an ellipsis at `right`: the lines
+// of a row share it with a second column, and a long text must not run into it.
+void DrawClipped(HDC dc, int left, int top, int right, const RECT& row, const std::wstring& text) {
+    RECT cell{left, top, right, row.bottom};
+    if (cell.right <= cell.left) return;
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &cell,
+                DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 }  // namespace
@@ -75,6 +80,14 @@ void CCustomListCtrl::FillRows() {
     DeleteAllItems();
     for (size_t row = 0; row < names.size(); ++row) InsertItem(static_cast<int>(row), names[row], 0);
     SetRedraw(true);
+    FitColumn();
+}
+
+void CCustomListCtrl::FitColumn() {
+    // The rows may just have brought the vertical scroll bar, or taken it away: a
+    // column as wide as the client area was before would need a horizontal one.
+    const int width = ClientRect().right;
+    if (ColumnWidth(0) != width) SetColumnWidth(0, width);
 }
 
 int CCustomListCtrl::ChooseNameFont(const int (&nameWidths)[4], int iconSize, int rowWidth) {
@@ -120,12 +133,14 @@ void CCustomListCtrl::DrawItem(const DRAWITEMSTRUCT& item) {
         widths[i] = extent.cx;
     }
     ::SelectObject(dc, fitFonts[ChooseNameFont(widths, s, w)].Get());
-    DrawText(dc, x0, r.top, row.displayName);
+    DrawClipped(dc, x0, r.top, r.right, r, row.displayName);
 
     ::SelectObject(dc, detailFont.Get());
-    if (!row.noDevice) DrawText(dc, x0, r.top + (2 * h) / 5, row.className);
-    DrawText(dc, r.left + (4 * w) / 10, r.top + (2 * h) / 5, row.unitText);
-    if (!row.noDevice) DrawText(dc, x0, r.top + (2 * h) / 3, DeviceStatusText(row.status));
+    // The class name and the unit share a line: each keeps to its own column.
+    const int unitColumn = r.left + (4 * w) / 10;
+    if (!row.noDevice) DrawClipped(dc, x0, r.top + (2 * h) / 5, unitColumn - s / 10, r, row.className);
+    DrawClipped(dc, unitColumn, r.top + (2 * h) / 5, r.right, r, row.unitText);
+    if (!row.noDevice) DrawClipped(dc, x0, r.top + (2 * h) / 3, r.right, r, DeviceStatusText(row.status));
 
     if (state.state & LVIS_FOCUSED) ::DrawFocusRect(dc, &r);
 }

@@ -29,7 +29,8 @@ public:
     // Once, from the dialog's set-up: full-row selection, the one column, and the icons
     // of the size that suits the list's density.
     void InitList();
-    // One item per row of the adapter list, its text the row's display name.
+    // One item per row of the adapter list, its text the row's display name; the
+    // column keeps the list's client width.
     void FillRows();
     // The owner-draw callback for one item, drawn into item.hDC.
     void DrawItem(const DRAWITEMSTRUCT& item);
@@ -46,6 +47,7 @@ public:
 
 private:
     void PreSubclassWindow();
+    void FitColumn();
     void CreateScaledFont(base::UniqueFont& font, int points, int weight, const wchar_t* face, bool italic);
     void OnContextMenu(POINT screen);
     void OnProperty();

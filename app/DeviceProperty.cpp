@@ -87,7 +87,8 @@ bool CDeviceProperty::OnTimer(UINT_PTR) {
     const uint8_t rssi = WorkerThread->UnitRssi.load();
     if (rssi == kNoWlanData) return true;
     SetItemText(IDC_PROP_MODE, framework::LoadResourceString(ModeTextId(WorkerThread->UnitApMode.load())));
-    SetItemText(IDC_PROP_CHANNEL, ChannelText(WorkerThread->UnitMainChannel.load(), WorkerThread->UnitSubChannel.load()));
+    SetItemText(IDC_PROP_CHANNEL,
+                ChannelText(WorkerThread->UnitMainChannel.load(), WorkerThread->UnitSubChannel.load()));
     SignalLevel.SetIndex(::SignalLevel(rssi));
     return true;
 }

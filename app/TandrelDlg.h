@@ -134,7 +134,8 @@ protected:
     // True when this thread may open a modal window or hand a command over: it is not
     // inside a wait of the worker's, whose owner cannot go on until the handler returns.
     bool MayStartModal() const;
-    // The visible windows of this thread owned by the dialog (boxes, dialogs, sheets).
+    // The visible dialog-class windows of this thread owned by the dialog: boxes,
+    // dialogs and sheets, not tool tips or menus.
     std::vector<HWND> OwnedWindows() const;
     // Cancels every owned window and menu but the progress dialog, which ends with its
     // command.
@@ -166,7 +167,8 @@ protected:
     // ---- What the timers' rules and the automatic pass ask (AutoConnectHost, AutoConnectRows) ----
     void StartTimer(UINT_PTR id, UINT ms) override { SetTimer(id, ms); }
     void StopTimer(UINT_PTR id) override { KillTimer(id); }
-    // The worker has no command pending (or there is no worker).
+    // The worker has no command pending (or there is no worker) and no progress
+    // dialog runs.
     bool IsIdle() const override;
     bool MayRunPass() const override;
     bool FirstSearchDone() const override;

@@ -190,7 +190,10 @@ void CTandrelDlg::ShowLostBalloon(const LostDeviceBalloon& balloon) {
 
 void CTandrelDlg::OnAutoConnectMessage() { Timers.OnAutoConnectMessage(*this); }
 
-bool CTandrelDlg::IsIdle() const { return !Worker || Worker->PendingCommand.load() == 0; }
+// Not while a progress dialog runs, even once its command has ended: a search or check
+// handed over before its next tick would leave ThreadPhase at 5 (they do not clear it),
+// and the dialog, which ends only when it sees 0, would stay open for good.
+bool CTandrelDlg::IsIdle() const { return (!Worker || Worker->PendingCommand.load() == 0) && !Progress; }
 
 // Also no pass while another modal window of the dialog is open: its progress dialogs
 // would stand over the user's confirmation or property window, and the user's command
@@ -223,7 +226,9 @@ void CTandrelDlg::IssueSearch() {
     if (!Worker->HandOver(CMD_SEARCH, PHASE_SEARCHING)) HoldToolBar(false);
 }
 
-bool CTandrelDlg::CopyRow(int row, ChosenDevice& out) { return CopyChosenDevice(CAdapterList::GetInstance(), row, out); }
+bool CTandrelDlg::CopyRow(int row, ChosenDevice& out) {
+    return CopyChosenDevice(CAdapterList::GetInstance(), row, out);
+}
 
 bool CTandrelDlg::IsNonAutoConnect(const std::wstring& productName) const {
     return AppSettings::GetInstance().IsNonAutoConnect(productName);

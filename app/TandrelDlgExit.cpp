@@ -16,6 +16,7 @@
 #include "core/adapters/AdapterList.h"
 #include "core/settings/AppSettings.h"
 
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -32,9 +33,16 @@ struct OwnedSearch {
     std::vector<HWND> found;
 };
 
+// Boxes, dialogs and property sheets are of the dialog class; a tool tip of the toolbar
+// or a menu's window is owned as well, but is no modal window of ours.
+bool IsDialogWindow(HWND window) {
+    wchar_t className[8] = {};
+    return ::GetClassNameW(window, className, 8) == 6 && std::wstring_view(className) == L"#32770";
+}
+
 BOOL CALLBACK CollectOwned(HWND window, LPARAM search) {
     auto* s = reinterpret_cast<OwnedSearch*>(search);
-    if (::IsWindowVisible(window) && IsOwnedBy(window, s->owner)) s->found.push_back(window);
+    if (::IsWindowVisible(window) && IsDialogWindow(window) && IsOwnedBy(window, s->owner)) s->found.push_back(window);
     return TRUE;
 }
 

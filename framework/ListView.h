@@ -26,6 +26,10 @@ public:
         column.cx = width;
         return static_cast<int>(Send(LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column)));
     }
+    bool SetColumnWidth(int index, int width) const {
+        return Send(LVM_SETCOLUMNWIDTH, index, MAKELPARAM(width, 0)) != FALSE;
+    }
+    int ColumnWidth(int index) const { return static_cast<int>(Send(LVM_GETCOLUMNWIDTH, index)); }
     // The new item's index, or -1.
     int InsertItem(int index, std::wstring_view text, int image) const {
         std::wstring copy(text);

@@ -1,8 +1,10 @@
 // TandrelTest.exe: Tandrel on a made-up PC, for runs that must see the same adapters
-// on every host (see standins/madeuppc/README.md). Everything after the PC's
-// installation is the program's own code.
+// on every host (see standins/madeuppc/README.md), whose tray can also keep a log of
+// its balloons (TANDREL_BALLOON_LOG). Everything after the PC's installation is the
+// program's own code.
 #include "app/TandrelApp.h"
 #include "base/Text.h"
+#include "standins/madeuppc/BalloonLog.h"
 #include "standins/madeuppc/MadeUpPc.h"
 
 #include <windows.h>
@@ -37,6 +39,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return kBadPcExitCode;
     }
     InstallMadeUpPc(pc);
+    const std::wstring balloons = EnvironmentValue(L"TANDREL_BALLOON_LOG");
+    static BalloonLog balloonLog(balloons, framework::GetTrayIconApi());
+    if (!balloons.empty()) framework::SetTrayIconApi(&balloonLog);
     theApp.InitInstance();
     return theApp.ExitInstance();
 }

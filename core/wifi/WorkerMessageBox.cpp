@@ -3,6 +3,7 @@
 #include "base/Format.h"
 #include "base/Seam.h"
 #include "core/settings/ProgramFile.h"
+#include "framework/MessageBoxApi.h"
 
 #include <string>
 
@@ -23,7 +24,7 @@ public:
         // that window, the box would re-enable it when it closes, under the progress
         // dialog that still runs. Without an owner it must come to the front by itself,
         // or it would wait unseen behind the progress dialog.
-        return ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), type | kInFront);
+        return framework::ShowMessageBox(nullptr, text, caption, type | kInFront);
     }
 };
 

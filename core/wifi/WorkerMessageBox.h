@@ -5,8 +5,9 @@
 // the core does not own: the core names a text by its string id and passes the
 // English format along, and the box in force decides what the user reads. The
 // system's box loads the id from the program's resources and falls back to the
-// English format when the program has no such string; the application may install a
-// box of its own, and tests install one that records instead of showing.
+// English format when the program has no such string, and shows it without an owner,
+// in front (framework/MessageBoxApi.h); the application may install a box of its own,
+// and tests install one that records instead of showing.
 #pragma once
 
 #include <windows.h>

@@ -200,10 +200,12 @@ TEST_F(ConnectDialogTest, WindowIsWhite) {
     RunScript(dialog, [&](HWND window) {
         if (!window) return false;
         base::WindowDc dc(window);
+        const auto dcParam = reinterpret_cast<WPARAM>(dc.Get());
         dialogBrush = reinterpret_cast<HBRUSH>(
-            ::SendMessageW(window, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc.Get()), reinterpret_cast<LPARAM>(window)));
-        staticBrush = reinterpret_cast<HBRUSH>(::SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.Get()),
-                                                              reinterpret_cast<LPARAM>(::GetDlgItem(window, IDC_CONNECT_CANCEL_WAIT))));
+            ::SendMessageW(window, WM_CTLCOLORDLG, dcParam, reinterpret_cast<LPARAM>(window)));
+        HWND control = ::GetDlgItem(window, IDC_CONNECT_CANCEL_WAIT);
+        staticBrush = reinterpret_cast<HBRUSH>(
+            ::SendMessageW(window, WM_CTLCOLORSTATIC, dcParam, reinterpret_cast<LPARAM>(control)));
         worker.ThreadPhase = PHASE_NONE;
         return true;
     });

@@ -49,8 +49,8 @@ protected:
     }
     void TearDown() override { ClearModel(); }
 
-    // Draws item `row` into a canvas filled with kBackground.
-    void Draw(int row, Canvas& canvas, UINT state = 0) {
+    // Draws item `row`, `width` pixels wide, into a canvas filled with kBackground.
+    void Draw(int row, Canvas& canvas, UINT state = 0, int width = kRowWidth) {
         canvas.Fill(kBackground);
         list.SetItemState(row, state, LVIS_FOCUSED);
         DRAWITEMSTRUCT item{};
@@ -59,7 +59,7 @@ protected:
         item.itemID = static_cast<UINT>(row);
         item.hwndItem = list.Handle();
         item.hDC = canvas.Dc();
-        item.rcItem = {0, 0, kRowWidth, kRowHeight};
+        item.rcItem = {0, 0, width, kRowHeight};
         list.DrawItem(item);
     }
 };
@@ -116,6 +116,46 @@ TEST_F(DeviceListTest, EachRowDrawsItsIconAndFill) {
         ::ImageList_DrawEx(list.StateImages(), c.icon, icon.Dc(), 0, 0, s, s, CLR_NONE, CLR_NONE, ILD_NORMAL);
         EXPECT_TRUE(drawn.SameIn(icon, {0, 0, s, s})) << "row " << c.row << " should show icon " << c.icon;
     }
+}
+
+TEST_F(DeviceListTest, ClassNameStopsShortOfTheUnitsColumn) {
+    PutModel({{MakeUnit(1, 31, "KVL-WU100", "KVL-LAB"), {ModelDevice("Keyboard", 0x03)}}});
+    // Narrow, as the list is once its scroll bar shows: "Human interface device(HID)"
+    // is longer than its column.
+    constexpr int kWidth = 300;
+    const int unitColumn = (4 * kWidth) / 10;
+    const int x0 = list.IconSize() + list.IconSize() / 10;
+    const int top = (2 * kRowHeight) / 5;
+    const int bottom = (2 * kRowHeight) / 3;
+    Canvas drawn(kWidth, kRowHeight);
+    Draw(0, drawn, 0, kWidth);
+    // Text is drawn on the device context's own (white) background, smoothed or not.
+    const auto inkIn = [&](int left, int right) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (drawn.Pixel(x, y) != kBackground && drawn.Pixel(x, y) != RGB(255, 255, 255)) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(x0, x0 + 20)) << "the class name is drawn";
+    EXPECT_TRUE(inkIn(unitColumn, unitColumn + 20)) << "the unit is drawn";
+    // Cut with an ellipsis before the column, not run up to (and under) the unit.
+    EXPECT_FALSE(inkIn(unitColumn - list.IconSize() / 10, unitColumn));
+}
+
+TEST_F(DeviceListTest, ColumnKeepsTheClientWidthAsTheScrollBarComesAndGoes) {
+    std::vector<CUsbDevice> many;
+    for (int i = 0; i < 12; ++i) many.push_back(ModelDevice("Device " + std::to_string(i), 0x08));
+    PutModel({{MakeUnit(1, 31), many}});
+    list.FillRows();
+    const LONG_PTR style = ::GetWindowLongPtrW(list.Handle(), GWL_STYLE);
+    ASSERT_TRUE(style & WS_VSCROLL) << "twelve rows need the vertical scroll bar";
+    EXPECT_FALSE(style & WS_HSCROLL);
+    EXPECT_EQ(list.ColumnWidth(0), list.ClientRect().right);
+
+    PutModel({{MakeUnit(1, 31), {ModelDevice("One", 0x08)}}});
+    list.FillRows();
+    EXPECT_FALSE(::GetWindowLongPtrW(list.Handle(), GWL_STYLE) & WS_VSCROLL);
+    EXPECT_EQ(list.ColumnWidth(0), list.ClientRect().right) << "wider again without the bar";
 }
 
 TEST_F(DeviceListTest, RowTheListNoLongerHasIsLeftEmpty) {

@@ -1,9 +1,9 @@
 #include "app/AppMessages.h"
-#include "app/TandrelDlg.h"
 #include "app/res/resource.h"
 #include "base/DebugOut.h"
 #include "core/settings/AppSettings.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/MainDialogFixture.h"
 #include "tests/core/wifi/FakeFaultsFailTests.h"
 #include "tests/framework/RecordingTrayApi.h"
 
@@ -23,28 +23,6 @@ namespace {
 
 constexpr wchar_t kSettingsKey[] = L"Software\\Corvell\\app_tests_main_dialog";
 
-// The main dialog with its two fallible parts under the test's control and its
-// state open to the test.
-class TestableDlg : public CTandrelDlg {
-public:
-    bool toolbarFails = false;
-    bool withWorker = false;
-
-    using CTandrelDlg::AdapterShown;
-    using CTandrelDlg::DeviceList;
-    using CTandrelDlg::ShowAllowed;
-    using CTandrelDlg::SignalPicture;
-    using CTandrelDlg::ToolBar;
-    using CTandrelDlg::Worker;
-    using CTandrelDlg::WlanPanelState;
-
-protected:
-    bool CreateToolBar() override { return !toolbarFails && CTandrelDlg::CreateToolBar(); }
-    std::unique_ptr<CCommandThread> CreateWorker() override {
-        return withWorker ? CTandrelDlg::CreateWorker() : nullptr;
-    }
-};
-
 class MainDialogTest : public testing::Test {
 protected:
     RecordingTrayApi tray;
@@ -53,11 +31,7 @@ protected:
 
     void SetUp() override {
         UseMadeUpPc();
-        AppSettings& settings = AppSettings::GetInstance();
-        settings.SetProfile(RegistryProfile(HKEY_CURRENT_USER, kSettingsKey));
-        settings.isResident = 1;
-        settings.isMinimizeOnBoot = 0;
-        settings.easyConnectInForce = 0;
+        UseTestSettings(kSettingsKey);
         ClearModel();
     }
     void TearDown() override {
@@ -309,32 +283,6 @@ TEST_F(MainDialogTest, AboutBoxShowsTheVersionOnWhiteOwnedByTheMainWindow) {
     EXPECT_EQ(probe.staticBrush, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
 }
 
-// A scenario for the Kovrel stand-in: two units reached over the made-up PC's Wi-Fi
-// adapter, the first with two devices, the second with none.
-class ScenarioFile {
-public:
-    ScenarioFile() {
-        wchar_t temp[MAX_PATH] = {};
-        ::GetTempPathW(MAX_PATH, temp);
-        path_ = std::wstring(temp) + L"app_tests_scenario_" + std::to_wstring(::GetCurrentProcessId()) + L".ini";
-        std::ofstream(std::filesystem::path(path_), std::ios::binary)
-            << "[Unit1]\r\nMAC=02:00:5E:10:00:01\r\nIP=192.168.10.41\r\nModel=KVL-WU200\r\nHost=desk\r\n"
-               "[Unit1.Interface1]\r\nKey=1-1:1.0\r\nProduct=USB Flash Memory\r\nSpeed=H1M0\r\nClass=0x08\r\n"
-               "Id1=0x3A41\r\nId2=0x0125\r\n"
-               "[Unit1.Interface2]\r\nKey=1-2:1.0\r\nProduct=Quillane KVL-RM220\r\nSpeed=H2M0\r\nClass=0x01\r\n"
-               "Id1=0x3A45\r\nId2=0x0220\r\n"
-               "[Unit2]\r\nMAC=02:00:5E:10:00:02\r\nIP=192.168.10.42\r\nModel=KVL-WU100\r\nHost=spare\r\n";
-        ::SetEnvironmentVariableW(L"KOVREL_SCENARIO", path_.c_str());
-    }
-    ~ScenarioFile() {
-        ::SetEnvironmentVariableW(L"KOVREL_SCENARIO", nullptr);
-        ::DeleteFileW(path_.c_str());
-    }
-
-private:
-    std::wstring path_;
-};
-
 class MainDialogWorkerTest : public MainDialogTest {
 protected:
     ScenarioFile scenario;
@@ -356,13 +304,6 @@ protected:
     }
 
     bool ListShowsUnits() { return dialog.DeviceList.ItemCount() == 3; }
-    // The worker's thread, to be watched after the object is gone.
-    base::UniqueHandle WorkerThread() {
-        HANDLE copy = nullptr;
-        ::DuplicateHandle(::GetCurrentProcess(), dialog.Worker->Handle(), ::GetCurrentProcess(), &copy, SYNCHRONIZE,
-                          FALSE, 0);
-        return base::UniqueHandle(copy);
-    }
 };
 
 TEST_F(MainDialogWorkerTest, FirstSearchFillsTheListAndExitStopsTheWorker) {
@@ -386,7 +327,7 @@ TEST_F(MainDialogWorkerTest, FirstSearchFillsTheListAndExitStopsTheWorker) {
     EXPECT_FALSE(dialog.Worker->OsDetectEvent.Wait(0));
 
     AppSettings::GetInstance().isAutoConnectSetting = 0;
-    base::UniqueHandle worker = WorkerThread();
+    base::UniqueHandle worker = dialog.WorkerThreadCopy();
     dialog.Send(WM_SYSCOMMAND, IDM_EXIT, 0);
     EXPECT_FALSE(::IsWindow(dialog.Handle()));
     EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), WAIT_OBJECT_0) << "the worker ends before the window does";

@@ -45,6 +45,22 @@ std::optional<DWORD> ProgramSettings::ReadDword(const wchar_t* section, const wc
     return GetDword(key_ + L"\\" + section, name);
 }
 
+std::optional<std::wstring> ProgramSettings::ReadString(const wchar_t* section, const wchar_t* name) const {
+    const std::wstring path = key_ + L"\\" + section;
+    DWORD size = 0;
+    if (::RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (::RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_SZ, nullptr, value.data(), &size) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    value.resize(::wcsnlen(value.c_str(), value.size()));
+    return value;
+}
+
 ScopedLogPixels::ScopedLogPixels(DWORD dpi) : previous_(GetDword(kDesktopKey, kLogPixels)) {
     PutDword(kDesktopKey, kLogPixels, dpi);
 }

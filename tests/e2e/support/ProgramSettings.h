@@ -19,6 +19,7 @@ public:
     bool Clear() const;
     bool WriteDword(const wchar_t* section, const wchar_t* name, DWORD value) const;
     std::optional<DWORD> ReadDword(const wchar_t* section, const wchar_t* name) const;
+    std::optional<std::wstring> ReadString(const wchar_t* section, const wchar_t* name) const;
 
 private:
     std::wstring key_;

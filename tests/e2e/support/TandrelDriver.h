@@ -1,6 +1,7 @@
 // What the tests, the run command's screenshots and the window benchmark do with
 // Tandrel's own windows: find the main dialog, wait for its first filled list, open
-// the About box, quit through the tray icon's menu.
+// the About box, quit through the tray icon's menu, find its message boxes and its
+// progress window, double-click a row, and see whether a row is drawn as connected.
 #pragma once
 
 #include "app/res/resource.h"
@@ -30,5 +31,24 @@ std::optional<std::vector<std::wstring>> WaitForFilledList(HWND main, DWORD time
 std::optional<DialogSeen> OpenAbout(HWND main, DWORD timeoutMs = kDefaultWaitMs);
 // Right-clicks Tandrel's tray icon and chooses Quit in its menu.
 bool QuitThroughTray(DWORD process, DWORD timeoutMs = kDefaultWaitMs);
+
+// A message box of the program: a dialog of `process` with a box's text static and the
+// application's title (the program's base name, `title`) as caption. Its text is the
+// box's text.
+std::optional<DialogSeen> FindMessageBox(DWORD process, const std::wstring& title);
+std::optional<DialogSeen> WaitForMessageBox(DWORD process, const std::wstring& title,
+                                            DWORD timeoutMs = kDefaultWaitMs);
+// The progress window of `process` (the dialog with the animation), null when none shows.
+HWND FindProgress(DWORD process);
+// Its phase text: the static without an id.
+std::wstring ProgressText(HWND progress);
+// Scrolls row `row` of the device list into view and double-clicks it as a mouse would.
+bool DoubleClickRow(HWND main, int row);
+// The screen shows row `row` of the device list in the connected device's tint.
+bool RowShowsConnected(HWND main, int row);
+// The screen shows bitmap `bitmapId` of the program file `program` at the top-left
+// corner of control `id` of `dialog`, its RGB(230,230,230) pixels left out as the
+// program draws them transparent.
+bool ShowsProgramBitmap(HWND dialog, int id, const std::wstring& program, UINT bitmapId);
 
 }  // namespace e2e::tandrel

@@ -1,0 +1,416 @@
+// The main dialog's commands and exit in-process: the dialog with its worker against the
+// Kovrel stand-in on the made-up PC, its message boxes answered by the test (which may
+// do, while a box is open, what a user or Windows could do meanwhile).
+#include "app/AppMessages.h"
+#include "app/DeviceRow.h"
+#include "app/res/resource.h"
+#include "base/DebugOut.h"
+#include "base/Text.h"
+#include "core/adapters/AdapterList.h"
+#include "core/kovrel/KovrelLibrary.h"
+#include "core/settings/AppSettings.h"
+#include "core/settings/ProgramFile.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/MainDialogFixture.h"
+#include "tests/core/worker/WorkerTestSupport.h"
+#include "tests/framework/RecordingTrayApi.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using worker_test::StandInWorld;
+using worker_test::WorldSetup;
+
+constexpr wchar_t kSettingsKey[] = L"Software\\Corvell\\app_tests_commands";
+constexpr UINT kConfirmation = MB_OKCANCEL | MB_ICONEXCLAMATION;
+constexpr UINT kRefusal = MB_OK | MB_ICONHAND;
+
+// One unit with a printer, a keyboard that another user holds and a camera; a second
+// unit without devices. Rows: Printer, Keyboard, Camera, no device.
+WorldSetup StandardWorld() {
+    WorldSetup world;
+    world.units = {worker_test::MakeUnit(1, 3), worker_test::MakeUnit(2, 0)};
+    auto& devices = world.units[0].interfaces;
+    devices[0].product = "Printer";
+    devices[0].interfaceClass = 7;
+    devices[1].product = "Keyboard";
+    devices[1].status = STATUS_USED_BY_OTHER;
+    devices[2].product = "Camera";
+    devices[2].interfaceClass = 0x0E;
+    return world;
+}
+
+size_t Count(const std::vector<std::string>& lines, std::string_view text) {
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+class MainDialogCommandsTest : public testing::Test {
+protected:
+    RecordingTrayApi tray;
+    ScopedTrayApi trayGuard{tray};
+    ScriptedBoxes boxes;
+    ScopedBoxes boxGuard{boxes};
+    StandInWorld world{L"app-commands"};
+    TestableDlg dialog;
+    std::mutex linesLock;
+    std::vector<std::wstring> debugLines;
+
+    void SetUp() override {
+        UseMadeUpPc();
+        UseTestSettings(kSettingsKey);
+        ClearModel();
+        // The stand-in keeps this process's connections across worlds while their devices
+        // stay: an empty world, read once, drops those an earlier test left.
+        KovrelLibrary().SetCookie();
+        world.Write(StandardWorld());
+        world.ClearCallLog();
+        base::SetDebugSink([this](std::wstring_view line) {
+            std::lock_guard guard(linesLock);
+            debugLines.emplace_back(line);
+        });
+        dialog.withWorker = true;
+        dialog.workerTickMs = 5;
+    }
+    void TearDown() override {
+        if (dialog.Handle()) ::DestroyWindow(dialog.Handle());
+        base::SetDebugSink(nullptr);
+        ClearModel();
+        AppSettings::GetInstance().nonAutoConnectDeviceName.clear();
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+    }
+
+    void OpenWithRows() {
+        ASSERT_TRUE(dialog.Create(IDD_TANDREL_DIALOG, nullptr));
+        // The tests give automatic connection its chances themselves.
+        ::KillTimer(dialog.Handle(), AutoConnectTimers::kStartTimer);
+        // The first cycle may fill the list before it runs the first search handed over.
+        ASSERT_TRUE(PumpUntil([&] {
+            return dialog.DeviceList.IsEnabled() && dialog.DeviceList.ItemCount() == 4 &&
+                   dialog.Worker->PendingCommand.load() == 0;
+        }));
+    }
+    int RowOf(const std::wstring& name) const {
+        for (int i = 0; i < dialog.DeviceList.ItemCount(); ++i) {
+            if (dialog.DeviceList.ItemText(i) == name) return i;
+        }
+        return -1;
+    }
+    // Selects the row and double-clicks it, as the list tells its parent.
+    void DoubleClick(const std::wstring& name) {
+        const int row = RowOf(name);
+        ASSERT_GE(row, 0) << base::WideToUtf8(name);
+        dialog.DeviceList.SetItemState(-1, 0, LVIS_SELECTED);
+        dialog.DeviceList.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        NMHDR header{dialog.DeviceList.Handle(), IDC_MAIN_DEVICE_LIST, static_cast<UINT>(NM_DBLCLK)};
+        dialog.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
+    }
+    int StatusOf(const std::wstring& name) {
+        ChosenDevice device;
+        return CopyChosenDevice(CAdapterList::GetInstance(), RowOf(name), device) ? device.status : -1;
+    }
+    size_t TerminateLines() {
+        std::lock_guard guard(linesLock);
+        return static_cast<size_t>(std::count(debugLines.begin(), debugLines.end(), L"Terminate!\n"));
+    }
+    std::vector<NOTIFYICONDATAW> Balloons() const {
+        std::vector<NOTIFYICONDATAW> balloons;
+        for (const auto& call : tray.calls) {
+            if (call.message == NIM_MODIFY && (call.data.uFlags & NIF_INFO)) balloons.push_back(call.data);
+        }
+        return balloons;
+    }
+};
+
+TEST_F(MainDialogCommandsTest, DoubleClickConnectsAndDisconnectsAndKeepsTheNonAutoConnectList) {
+    AppSettings& settings = AppSettings::GetInstance();
+    settings.nonAutoConnectDeviceName = {L"Printer", L"Scanner", L"Printer"};
+    OpenWithRows();
+
+    DoubleClick(L"Printer");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Do you want to connect\rPrinter?");
+    EXPECT_EQ(boxes.shown[0].caption, GetApplicationTitle());
+    EXPECT_EQ(boxes.shown[0].type, kConfirmation);
+    EXPECT_EQ(boxes.shown[0].owner, dialog.Handle());
+    // The progress dialog has closed: the command is done.
+    EXPECT_EQ(Count(world.CallLog(), "ConnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+    EXPECT_EQ(StatusOf(L"Printer"), STATUS_YOU_ARE_USING);
+    EXPECT_EQ(settings.nonAutoConnectDeviceName, std::vector<std::wstring>{L"Scanner"}) << "every entry of it goes";
+    EXPECT_EQ(settings.GetProfile().OpenSection(L"Config").GetInt(L"nonAutoConnectDeviceNumber", 99), 1u) << "saved";
+
+    DoubleClick(L"Printer");
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, L"Printer\ris currently connected. Do you want to disconnect?");
+    EXPECT_EQ(boxes.shown[1].type, kConfirmation);
+    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+    EXPECT_EQ(StatusOf(L"Printer"), STATUS_ABLE_TO_CONNECT);
+    EXPECT_EQ(settings.nonAutoConnectDeviceName, (std::vector<std::wstring>{L"Scanner", L"Printer"}));
+    EXPECT_TRUE(dialog.Timers.SkipNextAutoConnect) << "not connected again at the next chance";
+
+    // Cancel: nothing changes.
+    boxes.answer = [](const ScriptedBoxes::Box&) { return IDCANCEL; };
+    DoubleClick(L"Camera");
+    EXPECT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(Count(world.CallLog(), "ConnectDevice"), 1u);
+}
+
+TEST_F(MainDialogCommandsTest, NothingIsHandedOverWhileAProgressDialogRuns) {
+    OpenWithRows();
+    // The command ends; before the progress dialog's next tick sees phase 0, a search
+    // comes (the toolbar, a timer, a lost device). A search leaves the phase at 5, so
+    // handed over now it would keep the dialog open for good.
+    bool searched = false;
+    bool stuck = false;
+    const ULONGLONG bound = ::GetTickCount64() + 10000;
+    ThreadTicker ticker([&] {
+        if (!searched && dialog.Worker->PendingCommand.load() == 0 && dialog.Worker->ThreadPhase.load() == PHASE_NONE) {
+            searched = true;
+            dialog.Send(WM_COMMAND, ID_SEARCH_AGAIN, 0);
+            dialog.Send(WM_AUTO_CONNECT);
+        }
+        if (::GetTickCount64() > bound) {
+            stuck = true;
+            HWND progress = nullptr;
+            for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+                if (::GetWindow(w, GW_OWNER) == dialog.Handle()) progress = w;
+            }
+            if (progress) ::EndDialog(progress, IDCANCEL);
+        }
+    });
+    DoubleClick(L"Printer");
+    EXPECT_TRUE(searched);
+    EXPECT_FALSE(stuck) << "the progress dialog never closed";
+    EXPECT_EQ(dialog.Worker->PendingCommand.load(), 0) << "nothing was handed over meanwhile";
+}
+
+TEST_F(MainDialogCommandsTest, RefusalsShowTheirBoxAndHandNothingOver) {
+    OpenWithRows();
+    DoubleClick(L"Keyboard");
+    DoubleClick(L"No USB device is connected");
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, L"Keyboard\ris currently used by other user. Cannot connect.");
+    EXPECT_EQ(boxes.shown[0].type, kRefusal);
+    EXPECT_EQ(boxes.shown[1].text, L"Cannot connect due to no USB device");
+    EXPECT_EQ(boxes.shown[1].type, kRefusal);
+    EXPECT_EQ(Count(world.CallLog(), "ConnectDevice"), 0u);
+}
+
+TEST_F(MainDialogCommandsTest, ConfirmationActsOnlyOnTheDeviceItAskedAbout) {
+    struct Case {
+        const char* name;
+        // What changes in the world while the box about the camera (row 2) is open.
+        void (*change)(WorldSetup&);
+    };
+    const Case cases[] = {
+        // The camera moves up a row, and row 2 shows the unit without devices.
+        {"the device before it is unplugged",
+         [](WorldSetup& w) { w.units[0].interfaces.erase(w.units[0].interfaces.begin()); }},
+        {"another user takes it", [](WorldSetup& w) { w.units[0].interfaces[2].status = STATUS_USED_BY_OTHER; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestableDlg local;
+        local.withWorker = true;
+        local.workerTickMs = 5;
+        world.Write(StandardWorld());
+        ASSERT_TRUE(local.Create(IDD_TANDREL_DIALOG, nullptr));
+        ASSERT_TRUE(PumpUntil([&] {
+            return local.DeviceList.IsEnabled() && local.DeviceList.ItemCount() == 4 &&
+                   local.Worker->PendingCommand.load() == 0;
+        }));
+        world.ClearCallLog();
+        boxes.answer = [&](const ScriptedBoxes::Box&) {
+            WorldSetup changed = StandardWorld();
+            c.change(changed);
+            world.Write(changed);
+            // The worker searches while the box is open.
+            local.Worker->HandOver(CMD_SEARCH, PHASE_SEARCHING);
+            PumpUntil([&] {
+                ChosenDevice row2;
+                return CopyChosenDevice(CAdapterList::GetInstance(), 2, row2) &&
+                       (row2.productName != L"Camera" || row2.status != STATUS_ABLE_TO_CONNECT) &&
+                       local.Worker->PendingCommand.load() == 0;
+            });
+            return IDOK;
+        };
+        local.DeviceList.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+        NMHDR header{local.DeviceList.Handle(), IDC_MAIN_DEVICE_LIST, static_cast<UINT>(NM_DBLCLK)};
+        local.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, L"Do you want to connect\rCamera?");
+        EXPECT_EQ(Count(world.CallLog(), "ConnectDevice"), 0u);
+        EXPECT_EQ(local.Worker->PendingCommand.load(), 0);
+        ::DestroyWindow(local.Handle());
+        ClearModel();
+        boxes.shown.clear();
+    }
+}
+
+TEST_F(MainDialogCommandsTest, ExitAsksOnceAndNothingConnectsOnceItBegan) {
+    AppSettings& settings = AppSettings::GetInstance();
+    settings.isResident = 0;
+    OpenWithRows();
+    DoubleClick(L"Printer");
+    ASSERT_EQ(StatusOf(L"Printer"), STATUS_YOU_ARE_USING);
+    // The camera is free and automatic connection is on: any pass would connect it.
+    settings.isAutoConnectSetting = 1;
+    dialog.Timers.PeriodicPhase = true;
+    const size_t boxesBefore = boxes.shown.size();
+    base::UniqueHandle worker = dialog.WorkerThreadCopy();
+
+    boxes.answer = [&](const ScriptedBoxes::Box& box) {
+        if (box.text.rfind(L"There is a USB device connected.", 0) != 0) return IDCANCEL;
+        // Every other way out and every chance of automatic connection, while the
+        // confirmation is open.
+        dialog.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
+        dialog.Send(WM_SYSCOMMAND, IDM_EXIT, 0);
+        dialog.Send(WM_CLOSE);
+        dialog.Send(WM_AUTO_CONNECT);
+        dialog.Send(WM_THREAD_UPDATE, 1, 0);
+        dialog.Send(WM_TIMER, AutoConnectTimers::kStartTimer, 0);
+        dialog.Send(WM_TIMER, AutoConnectTimers::kPeriodicTimer, 0);
+        return IDOK;
+    };
+    dialog.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
+
+    EXPECT_FALSE(::IsWindow(dialog.Handle()));
+    ASSERT_EQ(boxes.shown.size(), boxesBefore + 1);
+    EXPECT_EQ(boxes.shown.back().text,
+              L"There is a USB device connected. All of the device will be disconnected.\rDo you want to exit?");
+    EXPECT_EQ(boxes.shown.back().type, kConfirmation);
+    EXPECT_EQ(TerminateLines(), 1u);
+    EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), WAIT_OBJECT_0);
+    const std::vector<std::string> log = world.CallLog();
+    EXPECT_EQ(Count(log, "ConnectDevice"), 1u) << "only the user's connect of the printer";
+    EXPECT_EQ(Count(log, "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+}
+
+TEST_F(MainDialogCommandsTest, EndOfSessionDuringTheExitsQuestionLeavesWithoutIt) {
+    OpenWithRows();
+    DoubleClick(L"Printer");
+    bool answered = false;
+    boxes.answer = [&](const ScriptedBoxes::Box& box) {
+        if (box.text.rfind(L"There is a USB device connected.", 0) != 0) return IDOK;
+        answered = dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE;
+        // Windows ending the session closes the question, as a Cancel would.
+        return IDCANCEL;
+    };
+    dialog.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(::IsWindow(dialog.Handle())) << "the exit went on";
+    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+    EXPECT_EQ(TerminateLines(), 1u);
+}
+
+TEST_F(MainDialogCommandsTest, CancelledExitRunsOnAndConnectsAgain) {
+    AppSettings& settings = AppSettings::GetInstance();
+    OpenWithRows();
+    DoubleClick(L"Printer");
+    settings.isAutoConnectSetting = 1;
+    boxes.answer = [](const ScriptedBoxes::Box&) { return IDCANCEL; };
+    dialog.Send(WM_SYSCOMMAND, IDM_EXIT, 0);
+    ASSERT_TRUE(::IsWindow(dialog.Handle()));
+    EXPECT_FALSE(dialog.ExitBegun);
+    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice"), 0u);
+
+    dialog.Send(WM_AUTO_CONNECT);
+    EXPECT_EQ(Count(world.CallLog(), "ConnectDevice 192.168.10.21 K1-2 -> 1"), 1u) << "the camera, by the pass";
+    EXPECT_EQ(StatusOf(L"Camera"), STATUS_YOU_ARE_USING);
+}
+
+TEST_F(MainDialogCommandsTest, QuitClosesAnOpenWindowFirst) {
+    OpenWithRows();
+    bool quitSent = false;
+    HWND about = nullptr;
+    {
+        ThreadTicker ticker([&] {
+            if (quitSent) return;
+            for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+                if (::GetWindow(w, GW_OWNER) == dialog.Handle() && ::IsWindowVisible(w)) about = w;
+            }
+            if (!about) return;
+            quitSent = true;
+            ::PostMessageW(dialog.Handle(), WM_COMMAND, ID_TRAY_QUIT, 0);
+        });
+        dialog.Send(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    }
+    EXPECT_TRUE(quitSent);
+    EXPECT_FALSE(::IsWindow(about)) << "the About box was cancelled by the exit";
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog.Handle()); })) << "the exit ran once it was closed";
+    EXPECT_EQ(TerminateLines(), 1u);
+}
+
+TEST_F(MainDialogCommandsTest, WindowsEndingTheSessionExitsWithoutAsking) {
+    OpenWithRows();
+    DoubleClick(L"Printer");
+    const size_t boxesBefore = boxes.shown.size();
+    // The answer (TRUE) is read by the end-to-end test: a window ended outside a modal
+    // loop, as here, is gone before its answer could be read.
+    dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    EXPECT_FALSE(::IsWindow(dialog.Handle()));
+    EXPECT_EQ(boxes.shown.size(), boxesBefore);
+    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+}
+
+TEST_F(MainDialogCommandsTest, SessionEndDisconnectsAndStopsTheWorkerButKeepsTheWindow) {
+    OpenWithRows();
+    DoubleClick(L"Printer");
+    base::UniqueHandle worker = dialog.WorkerThreadCopy();
+    dialog.Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(::IsWindow(dialog.Handle()));
+    EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+    EXPECT_EQ(TerminateLines(), 1u);
+
+    // The worker is gone: a search is refused, and the window stays usable.
+    dialog.Send(WM_COMMAND, ID_SEARCH_AGAIN, 0);
+    EXPECT_TRUE(dialog.DeviceList.IsEnabled());
+    EXPECT_TRUE(dialog.ToolBar.IsButtonEnabled(ID_SEARCH_AGAIN));
+}
+
+TEST_F(MainDialogCommandsTest, LostDevicesGiveOneBalloonPerChangeOfState) {
+    OpenWithRows();
+    DoubleClick(L"Printer");
+    DoubleClick(L"Camera");
+    ASSERT_EQ(StatusOf(L"Camera"), STATUS_YOU_ARE_USING);
+
+    // The printer's unit drops its connection.
+    WorldSetup lost = StandardWorld();
+    lost.units[0].interfaces[0].loseConnection = true;
+    world.Write(lost);
+    ASSERT_TRUE(PumpUntil([&] { return !Balloons().empty(); }));
+    // The search after it ends before the next change, which a second search would
+    // sweep away.
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Worker->PendingCommand.load() == 0; }));
+    const NOTIFYICONDATAW info = Balloons()[0];
+    EXPECT_STREQ(info.szInfoTitle, L"\"Printer\" is disconnected.");
+    EXPECT_STREQ(info.szInfo, L"Need to re-connect when start using again.");
+    EXPECT_EQ(info.dwInfoFlags, static_cast<DWORD>(NIIF_INFO));
+    EXPECT_EQ(info.hWnd, dialog.Handle());
+    EXPECT_TRUE(dialog.Timers.LostBalloonShown);
+
+    // The whole unit stops answering: the camera reports a network error on every poll.
+    WorldSetup gone = StandardWorld();
+    gone.units.erase(gone.units.begin());
+    world.Write(gone);
+    world.ClearCallLog();
+    ASSERT_TRUE(PumpUntil([&] { return Balloons().size() >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return Count(world.CallLog(), "GetDeviceStatus 192.168.10.21 K1-2 -> 4") >= 10; }));
+    PumpUntil([] { return false; }, 100);
+    ASSERT_EQ(Balloons().size(), 2u) << "one balloon, not one a poll";
+    const NOTIFYICONDATAW error = Balloons()[1];
+    EXPECT_STREQ(error.szInfoTitle, L"\"Camera\" is disconnected.");
+    EXPECT_STREQ(error.szInfo, L"Network commucation may be unstable. \rChanging the network channel may make it stable.");
+    EXPECT_EQ(error.dwInfoFlags, static_cast<DWORD>(NIIF_ERROR));
+}
+
+}  // namespace
