@@ -9,6 +9,7 @@
 #include "core/settings/AppSettings.h"
 #include "framework/MessageBoxApi.h"
 #include "standins/madeuppc/MadeUpPc.h"
+#include "tests/app/AppTestSupport.h"
 
 #include <windows.h>
 
@@ -56,18 +57,6 @@ protected:
         return worker;
     }
 };
-
-// The PC every dialog of this program sees: installed once, before the first dialog
-// opens the process's Wi-Fi client, and kept until the process ends.
-inline void UseMadeUpPc() {
-    static MadeUpPc pc;
-    static const bool installed = [] {
-        BuildDefaultMadeUpPc(pc);
-        InstallMadeUpPc(pc);
-        return true;
-    }();
-    (void)installed;
-}
 
 // The settings every main dialog test starts from, kept under HKEY_CURRENT_USER\`key`:
 // resident and shown at start, nothing connected automatically, no easy connection in
