@@ -118,17 +118,17 @@ protected:
     }
     // A driver of the class System in its own sub-folder; returns its hardware id.
     std::wstring Driver(const std::wstring& name) const {
-        InfSpec spec;
-        spec.hardwareId = base::Format("ROOT\\ZVRUN%s%u", std::string(name.begin(), name.end()), ::GetCurrentProcessId());
-        spec.service = "zvrun" + std::string(name.begin(), name.end());
-        spec.file = spec.service + ".sys";
+        InfSpec driverInf;
+        driverInf.hardwareId = base::Format("ROOT\\ZVRUN%s%u", std::string(name.begin(), name.end()), ::GetCurrentProcessId());
+        driverInf.service = "zvrun" + std::string(name.begin(), name.end());
+        driverInf.file = driverInf.service + ".sys";
         ::CreateDirectoryW(folder_.Path(name).c_str(), nullptr);
-        folder_.WriteFile(name + L"\\driver.inf", DriverInfText(spec));
-        folder_.WriteFile(name + L"\\" + Wide(spec.file), "image");
+        folder_.WriteFile(name + L"\\driver.inf", DriverInfText(driverInf));
+        folder_.WriteFile(name + L"\\" + Wide(driverInf.file), "image");
         Describe(L"DRIVER_" + name, L"NAME", name);
         Describe(L"DRIVER_" + name, L"PATH", name);
         Describe(L"DRIVER_" + name, L"INFFILE", L"driver.inf");
-        return Wide(spec.hardwareId);
+        return Wide(driverInf.hardwareId);
     }
     void File(const std::wstring& name, const std::wstring& command) const {
         Describe(L"FILE_" + name, L"NAME", name);

@@ -13,4 +13,4 @@ struct InfSpec {
     bool sourceDisksFiles = true;  // false: no [SourceDisksFiles] section at all
 };
 
-std::string DriverInfText(const InfSpec& spec);
+std::string DriverInfText(const InfSpec& driverInf);

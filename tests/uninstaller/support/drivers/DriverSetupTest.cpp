@@ -60,8 +60,8 @@ protected:
     void PutInstalledImage() const { WriteBytes(InstalledImage(), "installed image"); }
 
     // A staged package: a copy of an INF under an oemNN name in the test folder.
-    std::wstring Stage(const wchar_t* stagedName, const InfSpec& spec, const wchar_t* originalName) {
-        folder_.WriteFile(stagedName, DriverInfText(spec));
+    std::wstring Stage(const wchar_t* stagedName, const InfSpec& driverInf, const wchar_t* originalName) {
+        folder_.WriteFile(stagedName, DriverInfText(driverInf));
         world_.staged.push_back(StagedInf{folder_.Path(stagedName), originalName});
         return folder_.Path(stagedName);
     }
