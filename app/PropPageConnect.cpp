@@ -7,7 +7,6 @@
 #include "core/settings/AppSettings.h"
 #include "core/worker/CommandThread.h"
 #include "framework/Resources.h"
-#include "framework/SyncObjects.h"
 
 #include <commctrl.h>
 
@@ -47,7 +46,7 @@ bool CPropPageConnect::OnInit() {
     if (Worker) {
         {
             // The worker clears the request in its poll, which runs under DataLock.
-            framework::SemaphoreHold dataLock(&Worker->DataLock);
+            WindowDataLock dataLock(Worker);
             Worker->ScanRequest.store(1);
         }
         SetTimer(kScanTimer, kScanPollMs);
@@ -80,7 +79,7 @@ bool CPropPageConnect::OnTimer(UINT_PTR id) {
 void CPropPageConnect::Fill() {
     std::vector<EasyConnectAdapter> adapters;
     {
-        framework::SemaphoreHold dataLock(&Worker->DataLock);
+        WindowDataLock dataLock(Worker);
         adapters = CopyEasyConnectAdapters(CAdapterList::GetInstance());
     }
     if (adapters.empty()) {
@@ -109,7 +108,7 @@ void CPropPageConnect::OnSelChangeAdapter() {
     if (Worker) {
         std::optional<EasyConnectAdapter> fresh;
         {
-            framework::SemaphoreHold dataLock(&Worker->DataLock);
+            WindowDataLock dataLock(Worker);
             CAdapterList& list = CAdapterList::GetInstance();
             std::lock_guard guard(list.Lock());
             if (const CLanAdapter* adapter = FindEntryAdapter(list, entry)) fresh = CopyEasyConnectAdapter(*adapter);
@@ -166,7 +165,7 @@ void CPropPageConnect::OnClickedUseEasyConnect() {
 void CPropPageConnect::OnOK() {
     // Nothing was filled (an easy connection in force, no scan, no wireless adapter).
     if (Entries.empty() || !Worker) return;
-    framework::SemaphoreHold dataLock(&Worker->DataLock);
+    WindowDataLock dataLock(Worker);
     CAdapterList& list = CAdapterList::GetInstance();
     std::lock_guard guard(list.Lock());
     if (list.GetWirelessAdapterCount() == 0) return;
