@@ -12,6 +12,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -23,6 +24,17 @@ constexpr int kDestinationControls[] = {IDC_EC_TARGET_LABEL, IDC_EC_NETWORK_COMB
 
 constexpr int kSignalImagesInitial = 20;
 constexpr int kSignalImagesGrow = 1;
+
+// A group box takes '&' as the mark of an access key; a friendly name such as "R&D"
+// must show whole, not as "RD" with an underline.
+std::wstring GroupCaption(const std::wstring& name) {
+    std::wstring caption;
+    for (wchar_t c : name) {
+        if (c == L'&') caption += L'&';
+        caption += c;
+    }
+    return caption;
+}
 
 }  // namespace
 
@@ -92,7 +104,7 @@ void CPropPageConnect::Fill() {
     if (adapters.size() >= 2) {
         ShowItem(IDC_EC_ADAPTER_COMBO, true);
     } else {
-        SetItemText(IDC_EC_GROUP, adapters.front().name);
+        SetItemText(IDC_EC_GROUP, GroupCaption(adapters.front().name));
     }
     Entries.clear();
     for (EasyConnectAdapter& adapter : adapters) Entries.push_back(MakeEasyConnectEntry(std::move(adapter)));

@@ -215,11 +215,12 @@ TEST_F(PropPageConnectTest, WaitsForAFreshScanThenShowsTheFirstWirelessAdapter) 
     EXPECT_EQ(EasyConnectOf(L"Wi-Fi 2"), L"lab");
 }
 
+// The group box shows the name whole: an ampersand in it is no access key.
 TEST_F(PropPageConnectTest, OneAdapterNamesTheGroupBox) {
     RunPage([&](TestablePage& page) {
-        ScanFinds(page, {WiFi(), Ethernet()});
+        ScanFinds(page, {Adapter(L"R&D Wi-Fi", 1, true, L"home", 70, L"", {{L"home", 70}}), Ethernet()});
         EXPECT_FALSE(Shown(page.Handle(), IDC_EC_ADAPTER_COMBO));
-        EXPECT_EQ(page.ItemText(IDC_EC_GROUP), L"Wi-Fi");
+        EXPECT_EQ(page.ItemText(IDC_EC_GROUP), L"R&&D Wi-Fi");
         EXPECT_EQ(page.Entries.size(), 1u);
         return PSBTN_CANCEL;
     });
