@@ -7,12 +7,12 @@
 #include "core/settings/AppSettings.h"
 #include "core/worker/CommandThread.h"
 #include "framework/Resources.h"
-#include "framework/SyncObjects.h"
 
 #include <commctrl.h>
 
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -24,6 +24,17 @@ constexpr int kDestinationControls[] = {IDC_EC_TARGET_LABEL, IDC_EC_NETWORK_COMB
 
 constexpr int kSignalImagesInitial = 20;
 constexpr int kSignalImagesGrow = 1;
+
+// A group box takes '&' as the mark of an access key; a friendly name such as "R&D"
+// must show whole, not as "RD" with an underline.
+std::wstring GroupCaption(const std::wstring& name) {
+    std::wstring caption;
+    for (wchar_t c : name) {
+        if (c == L'&') caption += L'&';
+        caption += c;
+    }
+    return caption;
+}
 
 }  // namespace
 
@@ -47,7 +58,7 @@ bool CPropPageConnect::OnInit() {
     if (Worker) {
         {
             // The worker clears the request in its poll, which runs under DataLock.
-            framework::SemaphoreHold dataLock(&Worker->DataLock);
+            WindowDataLock dataLock(Worker);
             Worker->ScanRequest.store(1);
         }
         SetTimer(kScanTimer, kScanPollMs);
@@ -80,7 +91,7 @@ bool CPropPageConnect::OnTimer(UINT_PTR id) {
 void CPropPageConnect::Fill() {
     std::vector<EasyConnectAdapter> adapters;
     {
-        framework::SemaphoreHold dataLock(&Worker->DataLock);
+        WindowDataLock dataLock(Worker);
         adapters = CopyEasyConnectAdapters(CAdapterList::GetInstance());
     }
     if (adapters.empty()) {
@@ -93,7 +104,7 @@ void CPropPageConnect::Fill() {
     if (adapters.size() >= 2) {
         ShowItem(IDC_EC_ADAPTER_COMBO, true);
     } else {
-        SetItemText(IDC_EC_GROUP, adapters.front().name);
+        SetItemText(IDC_EC_GROUP, GroupCaption(adapters.front().name));
     }
     Entries.clear();
     for (EasyConnectAdapter& adapter : adapters) Entries.push_back(MakeEasyConnectEntry(std::move(adapter)));
@@ -109,7 +120,7 @@ void CPropPageConnect::OnSelChangeAdapter() {
     if (Worker) {
         std::optional<EasyConnectAdapter> fresh;
         {
-            framework::SemaphoreHold dataLock(&Worker->DataLock);
+            WindowDataLock dataLock(Worker);
             CAdapterList& list = CAdapterList::GetInstance();
             std::lock_guard guard(list.Lock());
             if (const CLanAdapter* adapter = FindEntryAdapter(list, entry)) fresh = CopyEasyConnectAdapter(*adapter);
@@ -166,7 +177,7 @@ void CPropPageConnect::OnClickedUseEasyConnect() {
 void CPropPageConnect::OnOK() {
     // Nothing was filled (an easy connection in force, no scan, no wireless adapter).
     if (Entries.empty() || !Worker) return;
-    framework::SemaphoreHold dataLock(&Worker->DataLock);
+    WindowDataLock dataLock(Worker);
     CAdapterList& list = CAdapterList::GetInstance();
     std::lock_guard guard(list.Lock());
     if (list.GetWirelessAdapterCount() == 0) return;

@@ -12,7 +12,8 @@
 // Threads: user-interface thread. The page reads and writes the adapter list only
 // while it holds the worker's DataLock and the list's lock (AdapterList.h), and keeps
 // copies in between (AdapterEasyConnectEntry.h); no lock is held while it updates its
-// controls.
+// controls. It waits for DataLock as the main dialog does (WindowDataLock), answering
+// sent messages, since the worker's poll holds the lock across slow library calls.
 #pragma once
 
 #include "app/AdapterEasyConnectEntry.h"

@@ -288,8 +288,14 @@ void CTandrelDlg::OnTrayNotify(LPARAM mouseMessage) {
             ShowToUser();
         }
     } else if (mouseMessage == WM_RBUTTONDOWN) {
-        // A menu is a modal loop: none where the worker waits for this thread.
-        if (!MayStartModal()) return;
+        // A menu is a modal loop: none where the worker waits for this thread. The tray
+        // sends its click, so it may arrive inside such a wait (a window's wait for
+        // DataLock, say); it comes back as a posted notice, handled after the wait,
+        // rather than being lost.
+        if (!MayStartModal()) {
+            Post(WM_TRAY_NOTIFY, 0, mouseMessage);
+            return;
+        }
         ModalScope modal(ModalDepth);
         POINT cursor{};
         ::GetCursorPos(&cursor);

@@ -21,6 +21,8 @@ bool PropertyPage::OnNotify(UINT, NMHDR& header, LRESULT& result) {
     switch (header.code) {
     case PSN_APPLY:
         OnOK();
+        // lParam: OK rather than Apply, so the sheet ends saved.
+        if (sheet_ && reinterpret_cast<const PSHNOTIFY&>(header).lParam) sheet_->okPressed_ = true;
         result = PSNRET_NOERROR;
         return true;
     case PSN_RESET:
@@ -54,9 +56,14 @@ INT_PTR PropertySheet::DoModal(HWND owner, HINSTANCE module) {
     header.nPages = static_cast<UINT>(pages.size());
     header.nStartPage = 0;
     header.ppsp = pages.data();
+    okPressed_ = false;
     const INT_PTR result = ::PropertySheetW(&header);
     hwnd_ = nullptr;
-    return result;
+    // PropertySheet's positive answer means "changes were saved", which it may withhold
+    // after OK from pages that never marked themselves changed, as these never do; so
+    // the sheet tells OK from Cancel by what its pages were told.
+    if (result < 0) return result;
+    return okPressed_ ? IDOK : 0;
 }
 
 }  // namespace framework

@@ -53,8 +53,8 @@ public:
         page.sheet_ = this;
         pages_.push_back(&page);
     }
-    // Runs the sheet modally, `owner` disabled meanwhile. Positive after OK, 0 after
-    // Cancel, -1 when the sheet could not be created.
+    // Runs the sheet modally, `owner` disabled meanwhile. IDOK after OK, 0 after Cancel,
+    // -1 when the sheet could not be created.
     INT_PTR DoModal(HWND owner, HINSTANCE module = nullptr);
 
     // The sheet's window while DoModal runs (known once its first page exists); null
@@ -67,6 +67,8 @@ private:
     std::wstring caption_;
     std::vector<PropertyPage*> pages_;
     HWND hwnd_ = nullptr;
+    // A page was told of OK while DoModal runs.
+    bool okPressed_ = false;
 };
 
 }  // namespace framework

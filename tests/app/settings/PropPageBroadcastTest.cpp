@@ -9,8 +9,11 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -166,6 +169,36 @@ TEST_F(PropPageBroadcastTest, EnableBoxGovernsFieldListAndAddAndCancelKeepsTheSe
               0);
     EXPECT_EQ(settings.isBroadcastEnable, 0);
     EXPECT_EQ(settings.BroadcastAddress, before);
+}
+
+// The worker copies the addresses under the settings' lock in every search: OK never
+// replaces them while another thread holds it.
+TEST_F(PropPageBroadcastTest, OkReplacesTheAddressesOnlyUnderTheSettingsLock) {
+    AppSettings& settings = AppSettings::GetInstance();
+    const std::vector<uint32_t> before = settings.BroadcastAddress;
+    bool changedUnderLock = true;
+    Run([&] {
+        page.Select(0);
+        Click(page.Handle(), IDC_BC_REMOVE);
+        HWND sheet = ::GetParent(page.Handle());
+        std::atomic<bool> done{false};
+        std::thread search([&] {
+            {
+                std::lock_guard hold(settings.Lock());
+                // The user presses OK meanwhile; no answer can come while OK waits for
+                // the lock.
+                DWORD_PTR result = 0;
+                ::SendMessageTimeoutW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0, SMTO_NORMAL, 500, &result);
+                changedUnderLock = settings.BroadcastAddress != before;
+            }
+            done.store(true);
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+        search.join();
+        return PSBTN_OK;
+    });
+    EXPECT_FALSE(changedUnderLock);
+    EXPECT_EQ(settings.BroadcastAddress, (std::vector<uint32_t>{Address(192, 168, 0, 255), Address(9, 1, 1, 255)}));
 }
 
 // Switching the addresses off keeps them for later.

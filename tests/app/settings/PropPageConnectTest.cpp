@@ -3,6 +3,7 @@
 #include "core/adapters/AdapterList.h"
 #include "core/settings/AppSettings.h"
 #include "core/worker/CommandThread.h"
+#include "framework/SyncObjects.h"
 #include "tests/app/settings/SheetTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -11,8 +12,10 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -64,6 +67,36 @@ std::wstring EasyConnectOf(const wchar_t* name) {
     }
     return L"(gone)";
 }
+
+// Holds the worker's DataLock on a thread of its own, as the worker's poll does across
+// slow library calls, and meanwhile sends `window` a message, as Windows or another
+// program may; gives the lock back once the message is answered or 5 s have passed.
+class SenderHoldingDataLock {
+public:
+    SenderHoldingDataLock(CCommandThread& worker, HWND window)
+        : thread_([this, &worker, window] {
+              worker.DataLock.Lock();
+              held_.Set();
+              DWORD_PTR result = 0;
+              answered_ = ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+              worker.DataLock.Unlock();
+          }) {
+        held_.Wait();
+    }
+    ~SenderHoldingDataLock() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // False when the window's thread left the message unanswered while it waited.
+    bool Answered() {
+        if (thread_.joinable()) thread_.join();
+        return answered_;
+    }
+
+private:
+    framework::Event held_{true, false};
+    bool answered_ = false;
+    std::thread thread_;
+};
 
 class TestablePage : public CPropPageConnect {
 public:
@@ -182,11 +215,12 @@ TEST_F(PropPageConnectTest, WaitsForAFreshScanThenShowsTheFirstWirelessAdapter) 
     EXPECT_EQ(EasyConnectOf(L"Wi-Fi 2"), L"lab");
 }
 
+// The group box shows the name whole: an ampersand in it is no access key.
 TEST_F(PropPageConnectTest, OneAdapterNamesTheGroupBox) {
     RunPage([&](TestablePage& page) {
-        ScanFinds(page, {WiFi(), Ethernet()});
+        ScanFinds(page, {Adapter(L"R&D Wi-Fi", 1, true, L"home", 70, L"", {{L"home", 70}}), Ethernet()});
         EXPECT_FALSE(Shown(page.Handle(), IDC_EC_ADAPTER_COMBO));
-        EXPECT_EQ(page.ItemText(IDC_EC_GROUP), L"Wi-Fi");
+        EXPECT_EQ(page.ItemText(IDC_EC_GROUP), L"R&&D Wi-Fi");
         EXPECT_EQ(page.Entries.size(), 1u);
         return PSBTN_CANCEL;
     });
@@ -264,6 +298,38 @@ TEST_F(PropPageConnectTest, InForceOrWithoutWirelessAdapterThePageOnlySaysSo) {
         });
         EXPECT_THAT(Pairs(), ElementsAre(S_EASYCONNECT{L"Wi-Fi", L"cafe"}));
     }
+}
+
+// Each wait of the page for DataLock keeps answering messages sent to its thread, so
+// the sheet never freezes behind the worker's poll. Every step below waits for the lock
+// before this thread looks at its messages again, so only that wait can answer.
+TEST_F(PropPageConnectTest, AnswersSentMessagesWhileWaitingForDataLock) {
+    SetAdapters({WiFi(), WiFi2()});
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    auto opening = std::make_unique<SenderHoldingDataLock>(worker, window);
+    RunPage([&](TestablePage& page) {
+        EXPECT_TRUE(opening->Answered()) << "opening the page";
+        {
+            SenderHoldingDataLock filling(worker, window);
+            worker.ScanRequest.store(0);
+            // The page's next look at the scan.
+            page.Send(WM_TIMER, CPropPageConnect::kScanTimer);
+            EXPECT_TRUE(filling.Answered()) << "filling the page";
+            EXPECT_TRUE(page.Filled());
+        }
+        {
+            SenderHoldingDataLock choosing(worker, window);
+            page.ChooseAdapter(1);
+            EXPECT_TRUE(choosing.Answered()) << "choosing an adapter";
+        }
+        SenderHoldingDataLock ok(worker, window);
+        ::SendMessageW(::GetParent(page.Handle()), PSM_PRESSBUTTON, PSBTN_OK, 0);
+        EXPECT_TRUE(ok.Answered()) << "OK";
+        return PSBTN_OK;
+    });
+    EXPECT_THAT(Pairs(), ElementsAre(S_EASYCONNECT{L"Wi-Fi 2", L"lab"}));
+    ::DestroyWindow(window);
 }
 
 // The worker rescans while the page is open: a network goes, the current one moves

@@ -1,6 +1,8 @@
 // The main dialog's side of the settings sheet: toolbar 303 only while the worker is
 // idle, system-menu item 32 always, one sheet at a time with the dialog disabled, and
 // the apply button brought in line with the choice the sheet stored.
+#include "app/AppMessages.h"
+#include "app/PropPageConnect.h"
 #include "app/TandrelDlg.h"
 #include "app/res/resource.h"
 #include "core/settings/AppSettings.h"
@@ -15,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -87,6 +90,15 @@ std::vector<std::wstring> Tabs(HWND sheet) {
     return texts;
 }
 
+// A menu's own loop runs this thread's timers: this one closes a menu once it shows.
+bool menuShown = false;
+void CALLBACK CloseMenuOnceShown(HWND, UINT, UINT_PTR, DWORD) {
+    HWND menu = ::FindWindowW(L"#32768", nullptr);
+    if (!menu || !::IsWindowVisible(menu)) return;
+    menuShown = true;
+    ::EndMenu();
+}
+
 bool ButtonShown(HWND sheet, int id) {
     HWND button = ::GetDlgItem(sheet, id);
     return button && (::GetWindowLongPtrW(button, GWL_STYLE) & WS_VISIBLE) != 0;
@@ -157,6 +169,37 @@ TEST_F(SettingSheetTest, Toolbar303WaitsForAnIdleWorkerAndTheSystemMenuDoesNot) 
     BeIdle();
     SheetWatch watch(dialog, [](HWND sheet) { ::PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); });
     Toolbar303();
+    EXPECT_TRUE(watch.ran);
+}
+
+// The tray sends its click; one that comes while the sheet's page waits for DataLock is
+// handled inside that wait, where no menu may open. The menu opens once the wait is
+// over instead of never.
+TEST_F(SettingSheetTest, TrayMenuClickedWhileThePageWaitsForDataLockStillOpens) {
+    menuShown = false;
+    SheetWatch watch(dialog, [&](HWND sheet) {
+        HWND page = reinterpret_cast<HWND>(::SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        EXPECT_EQ(dialog.Worker->ScanRequest.load(), 1);
+        framework::Event held(true, false);
+        // The worker's poll holds the lock while the user right-clicks the tray icon.
+        std::thread tray([&] {
+            dialog.Worker->DataLock.Lock();
+            held.Set();
+            DWORD_PTR result = 0;
+            ::SendMessageTimeoutW(dialog.Handle(), WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN, SMTO_NORMAL, 5000, &result);
+            dialog.Worker->DataLock.Unlock();
+        });
+        held.Wait();
+        dialog.Worker->ScanRequest.store(0);
+        // The page's next look at the scan, which fills it under DataLock.
+        ::SendMessageW(page, WM_TIMER, CPropPageConnect::kScanTimer, 0);
+        tray.join();
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, CloseMenuOnceShown);
+        EXPECT_TRUE(PumpUntil([] { return menuShown; }, 5000)) << "the tray menu never opened";
+        ::KillTimer(nullptr, timer);
+        ::PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    SystemMenu32();
     EXPECT_TRUE(watch.ran);
 }
 
