@@ -113,6 +113,9 @@ protected:
     // confirmation lets the program run on.
     void ExitApplication();
     void StopWorker();
+    // Some device is connected, or a connect under way may still connect one: the exit
+    // and the end of session have the worker disconnect everything.
+    bool DevicesToDisconnect() const;
 
     // ---- Modal windows ----
     // The exit's retry while other modal windows are open (timers 1 and 2 are the

@@ -85,7 +85,7 @@ void CTandrelDlg::ExitApplication() {
     } else {
         ShowToUser();
     }
-    if (Worker && AnyDeviceConnected(CAdapterList::GetInstance())) {
+    if (DevicesToDisconnect()) {
         if (!QuietExit) {
             const int answer = ShowBox(IDS_CONFIRM_EXIT, {}, MB_OKCANCEL | MB_ICONEXCLAMATION);
             // Windows' end of session, arriving meanwhile, closes the box and wants the exit.
@@ -126,9 +126,18 @@ void CTandrelDlg::OnEndSession(bool ending) {
     ShutdownPending = true;
     Timers.Suspend(*this);
     if (!Worker) return;
-    if (AnyDeviceConnected(CAdapterList::GetInstance())) Worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT);
+    if (DevicesToDisconnect()) Worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT);
     base::DebugOut(L"Terminate!\n");
     Worker->StopAfterHandedOver();
+}
+
+bool CTandrelDlg::DevicesToDisconnect() const {
+    // A connect still under way marks its device only when it ends, after this look at
+    // the list: its progress window was left early with Esc, or Windows ends the
+    // session while it runs. The disconnect-all waits behind it and takes that device
+    // too, which would otherwise stay connected after the program has gone.
+    return Worker &&
+           (Worker->PendingCommand.load() == CMD_CONNECT || AnyDeviceConnected(CAdapterList::GetInstance()));
 }
 
 bool CTandrelDlg::MayStartModal() const { return !Worker || !Worker->IsNested(); }

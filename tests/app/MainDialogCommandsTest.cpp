@@ -377,6 +377,66 @@ TEST_F(MainDialogCommandsTest, SessionEndDisconnectsAndStopsTheWorkerButKeepsThe
     EXPECT_TRUE(dialog.ToolBar.IsButtonEnabled(ID_SEARCH_AGAIN));
 }
 
+// A connect still under way when the program goes marks its device only after the
+// exit has looked at the list: the device must be disconnected all the same.
+TEST_F(MainDialogCommandsTest, ConnectUnderWayWhenTheProgramGoesIsDisconnectedToo) {
+    struct Case {
+        const char* name;
+        // Leaves while the printer's connect runs.
+        void (*leave)(TestableDlg& dialog, HWND progress);
+    };
+    const Case cases[] = {
+        // Esc ends a user's progress window early; the tray's Quit follows.
+        {"quit after the progress window was left",
+         [](TestableDlg& dialog, HWND progress) {
+             ::SendMessageW(progress, WM_COMMAND, IDCANCEL, 0);
+             ::PostMessageW(dialog.Handle(), WM_COMMAND, ID_TRAY_QUIT, 0);
+         }},
+        {"Windows ends the session",
+         [](TestableDlg& dialog, HWND) { dialog.Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldSetup slow = StandardWorld();
+        slow.connectDelayMs = 300;
+        world.Write(slow);
+        TestableDlg local;
+        local.withWorker = true;
+        local.workerTickMs = 5;
+        ASSERT_TRUE(local.Create(IDD_TANDREL_DIALOG, nullptr));
+        ASSERT_TRUE(PumpUntil([&] {
+            return local.DeviceList.IsEnabled() && local.DeviceList.ItemCount() == 4 &&
+                   local.Worker->PendingCommand.load() == 0;
+        }));
+        world.ClearCallLog();
+        base::UniqueHandle worker = local.WorkerThreadCopy();
+        bool left = false;
+        {
+            ThreadTicker ticker([&] {
+                if (left || local.Worker->PendingCommand.load() != CMD_CONNECT) return;
+                for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+                    if (::GetWindow(w, GW_OWNER) == local.Handle() && ::IsWindowVisible(w)) {
+                        left = true;
+                        c.leave(local, w);
+                        return;
+                    }
+                }
+            });
+            // Row 0: the printer.
+            local.DeviceList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+            NMHDR header{local.DeviceList.Handle(), IDC_MAIN_DEVICE_LIST, static_cast<UINT>(NM_DBLCLK)};
+            local.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
+        }
+        ASSERT_TRUE(left);
+        EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(worker.Get(), 0) == WAIT_OBJECT_0; }));
+        const std::vector<std::string> log = world.CallLog();
+        EXPECT_EQ(Count(log, "ConnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+        EXPECT_EQ(Count(log, "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u) << "left connected";
+        if (::IsWindow(local.Handle())) ::DestroyWindow(local.Handle());
+        ClearModel();
+    }
+}
+
 TEST_F(MainDialogCommandsTest, LostDevicesGiveOneBalloonPerChangeOfState) {
     OpenWithRows();
     DoubleClick(L"Printer");
