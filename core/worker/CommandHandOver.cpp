@@ -122,6 +122,9 @@ void CCommandThread::SetPropertyUnit(int row, const ServerRecord& unit) {
         propertyUnit_ = unit;
         propertyUnitRow_ = row;
         hasPropertyUnit_ = true;
+        // The values held are another unit's, or an earlier window's: the new window
+        // shows none until its own unit has answered, which it may never do.
+        UnitRssi.store(255);
     }
     PropertyRow.store(row);
 }

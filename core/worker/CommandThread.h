@@ -141,7 +141,8 @@ public:
 
     // The property dialog's unit, followed by identity: the worker reads the Wi-Fi state
     // of this unit wherever rows have moved since `row` showed it, and changes nothing
-    // while the unit is not listed. Sets PropertyRow to `row` (not -1). A PropertyRow
+    // while the unit is not listed. Sets UnitRssi to 255 (no data yet) and PropertyRow
+    // to `row` (not -1). A PropertyRow
     // written directly, without a unit, names whatever that row shows in each cycle.
     void SetPropertyUnit(int row, const ServerRecord& unit);
     // PropertyRow = -1 and no unit: the dialog has closed.
@@ -155,7 +156,9 @@ public:
     std::atomic<int> StopRequest{0};
     std::atomic<int> PendingCommand{0};
     std::atomic<int> ThreadPhase{0};
-    // UnitWlanInfo: written by the worker only, read by the property dialog.
+    // UnitWlanInfo: written by the worker, read by the property dialog; SetPropertyUnit
+    // empties it (UnitRssi 255) for the new unit under propertyLock_, under which the
+    // worker stores a followed unit's values.
     std::atomic<int> UnitApMode{0};
     std::atomic<uint8_t> UnitMainChannel{0};
     std::atomic<uint8_t> UnitSubChannel{0};
@@ -214,8 +217,9 @@ private:
     bool PropertyUnit(int row, ServerRecord& unit);
     // The unit Wi-Fi query of a unit known by identity; nothing when it is not listed.
     void QueryUnitWlanInfo(const ServerRecord& unit);
-    // Stores the unit's Wi-Fi state as UnitWlanInfo when the library answers in form.
-    void ReadUnitWlanInfo(const ServerRecord& unit);
+    // Stores the unit's Wi-Fi state as UnitWlanInfo when the library answers in form;
+    // `followed`: only while SetPropertyUnit still names that unit.
+    void ReadUnitWlanInfo(const ServerRecord& unit, bool followed);
     // The user-interface side's checks and stores (CommandHandOver.cpp).
     bool MayHandOver() const;
     bool StoreCommand(int command, int phase, int row, const DeviceIdentity* target);

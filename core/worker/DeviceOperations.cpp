@@ -168,18 +168,22 @@ void CCommandThread::PostLost(LostDeviceNotice notice, HWND notify) {
 
 void CCommandThread::QueryUnitWlanInfo(int row) {
     RowCopy copy;
-    if (model_.CopyRow(row, nullptr, copy)) ReadUnitWlanInfo(copy.unit);
+    if (model_.CopyRow(row, nullptr, copy)) ReadUnitWlanInfo(copy.unit, false);
 }
 
 void CCommandThread::QueryUnitWlanInfo(const ServerRecord& unit) {
-    if (model_.ListsUnit(unit)) ReadUnitWlanInfo(unit);
+    if (model_.ListsUnit(unit)) ReadUnitWlanInfo(unit, true);
 }
 
-void CCommandThread::ReadUnitWlanInfo(const ServerRecord& unit) {
+void CCommandThread::ReadUnitWlanInfo(const ServerRecord& unit, bool followed) {
     std::string text;
     if (!kovrel_.GetUnitWlanInfo(CDeviceServer(unit), text)) return;
     UnitWlanValues values;
     if (!ParseUnitWlanText(text, values)) return;
+    std::lock_guard<std::mutex> hold(propertyLock_);
+    // The window may have closed, and another opened for another unit, while the
+    // library answered: these values are not the new window's to show.
+    if (followed && !(hasPropertyUnit_ && CDeviceServer::IsSameUnit(propertyUnit_, unit))) return;
     UnitApMode.store(values.apMode);
     UnitMainChannel.store(values.mainChannel);
     UnitSubChannel.store(values.subChannel);

@@ -603,6 +603,24 @@ TEST_F(WorkerTest, ThePropertyDialogsUnitIsFollowedWhenRowsMove) {
     ASSERT_TRUE(PumpUntil([&] { return worker_->UnitRssi.load() == 255; }));
 }
 
+TEST_F(WorkerTest, AWindowForAnotherUnitNeverShowsTheFormerUnitsWifi) {
+    WorldSetup world;
+    world.units = {MakeUnit(1, 1), MakeUnit(2, 1)};
+    world.units[0].mainChannel = 11;
+    // The second unit's answer never parses: nothing of its own ever comes.
+    world.units[1].wlanText = "WLANMODE=STATION-MODE-X\\n\\rMAINCHAN=1\\n\\rSUBCHAN=1\\n\\rRSSI=1";
+    StartWith(world, 2);
+    worker_->SetPropertyUnit(0, Rows()[0].unit);
+    ASSERT_TRUE(PumpUntil([&] { return worker_->UnitMainChannel.load() == 11; }));
+
+    // One window closes and the next opens, for the other unit, within one cycle.
+    worker_->ClearPropertyUnit();
+    worker_->SetPropertyUnit(1, Rows()[1].unit);
+    EXPECT_EQ(worker_->UnitRssi.load(), 255);
+    Cycles(2);
+    EXPECT_EQ(worker_->UnitRssi.load(), 255) << "the first unit's signal shown for the second";
+}
+
 // ---- the DAC amplifier's timer period ----
 
 TEST_F(WorkerTest, TwoDacsBeginOneTimerPeriodAndTheFirstDisconnectEndsIt) {
