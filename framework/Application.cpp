@@ -7,6 +7,10 @@ namespace framework {
 bool InitCommonControlClasses() {
     INITCOMMONCONTROLSEX classes{};
     classes.dwSize = sizeof(classes);
+    // More than the Windows 95 set: Windows registers the IP address control (the
+    // broadcast page) only with ICC_INTERNET_CLASSES and ComboBoxEx (the easy-connection
+    // page) only with ICC_USEREX_CLASSES, and without them those pages would not open.
+    // Wine registers every class whatever is asked, so no test here can tell.
     classes.dwICC = ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES | ICC_USEREX_CLASSES;
     return ::InitCommonControlsEx(&classes) != FALSE;
 }
