@@ -269,6 +269,10 @@ TEST_F(MainDialogCommandsTest, ExitAsksOnceAndNothingConnectsOnceItBegan) {
 
     boxes.answer = [&](const ScriptedBoxes::Box& box) {
         if (box.text.rfind(L"There is a USB device connected.", 0) != 0) return IDCANCEL;
+        // The question's window as it stands on the screen: an exit that began again
+        // would close it as one more window in its way, and so cancel itself.
+        HWND question = ::CreateWindowExW(0, L"#32770", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, dialog.Handle(),
+                                          nullptr, nullptr, nullptr);
         // Every other way out and every chance of automatic connection, while the
         // confirmation is open.
         dialog.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
@@ -278,6 +282,10 @@ TEST_F(MainDialogCommandsTest, ExitAsksOnceAndNothingConnectsOnceItBegan) {
         dialog.Send(WM_THREAD_UPDATE, 1, 0);
         dialog.Send(WM_TIMER, AutoConnectTimers::kStartTimer, 0);
         dialog.Send(WM_TIMER, AutoConnectTimers::kPeriodicTimer, 0);
+        MSG closing{};
+        EXPECT_FALSE(::PeekMessageW(&closing, question, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            << "a later request closed the exit's own question";
+        ::DestroyWindow(question);
         return IDOK;
     };
     dialog.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
