@@ -58,8 +58,12 @@ INT_PTR CDeviceProperty::Run(HWND owner) { return DoModal(IDD_DEVICE_PROPERTY, o
 bool CDeviceProperty::OnInit() {
     SignalLevel.Attach(Item(IDC_PROP_SIGNAL));
     PropertyRow row;
-    // A row the list no longer has leaves the window empty and idle.
-    if (!CopyPropertyRow(Row, row)) return true;
+    // A row the list no longer has leaves the window empty and idle. No unit means no
+    // settings page: the button would open "http://0.0.0.0".
+    if (!CopyPropertyRow(Row, row)) {
+        EnableItem(IDC_PROP_SETTING_PAGE, false);
+        return true;
+    }
     std::memcpy(UnitAddress, row.unit.ipAddress, sizeof(UnitAddress));
     SetItemText(IDC_PROP_ADAPTER, row.adapterDescription);
     SetItemText(IDC_PROP_ACCESS_POINT, row.accessPoint);

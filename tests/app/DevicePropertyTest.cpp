@@ -172,13 +172,16 @@ TEST_F(DevicePropertyTest, RowThatNoLongerMapsLeavesTheWindowEmpty) {
     PutModel({{MakeUnit(1, 31), {ModelDevice("Keyboard", 3)}}});
     std::wstring model = L"?";
     int propertyRow = 0;
+    bool settingPage = true;
     RunWindow(5, [&](HWND window) {
         model = Field(window, IDC_PROP_MODEL);
         propertyRow = worker.PropertyRow.load();
+        settingPage = ::IsWindowEnabled(::GetDlgItem(window, IDC_PROP_SETTING_PAGE)) != FALSE;
         return true;
     });
     EXPECT_EQ(model, L"");
     EXPECT_EQ(propertyRow, -1);
+    EXPECT_FALSE(settingPage) << "no unit, no page to open";
 }
 
 TEST_F(DevicePropertyTest, StatusTextsOfEveryKind) {
