@@ -137,6 +137,9 @@ protected:
     // True when this thread may open a modal window or hand a command over: it is not
     // inside a wait of the worker's, whose owner cannot go on until the handler returns.
     bool MayStartModal() const;
+    // No box, dialog, sheet or menu of the dialog is open (the device list's menu
+    // included), and MayStartModal.
+    bool NothingModalOpen() const;
     // The visible dialog-class windows of this thread owned by the dialog: boxes,
     // dialogs and sheets, not tool tips or menus.
     std::vector<HWND> OwnedWindows() const;

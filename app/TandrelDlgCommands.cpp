@@ -195,11 +195,11 @@ void CTandrelDlg::OnAutoConnectMessage() { Timers.OnAutoConnectMessage(*this); }
 // and the dialog, which ends only when it sees 0, would stay open for good.
 bool CTandrelDlg::IsIdle() const { return (!Worker || Worker->PendingCommand.load() == 0) && !Progress; }
 
-// Also no pass while another modal window of the dialog is open: its progress dialogs
-// would stand over the user's confirmation or property window, and the user's command
-// would then wait behind the pass's.
+// Also no pass while another modal window or a menu of the dialog is open: its progress
+// dialogs would stand over the user's confirmation, property window or menu, and the
+// user's command would then wait behind the pass's.
 bool CTandrelDlg::MayRunPass() const {
-    return Worker && !ExitBegun && ModalDepth == 0 && MayStartModal() && OwnedWindows().empty();
+    return Worker && !ExitBegun && NothingModalOpen();
 }
 
 bool CTandrelDlg::FirstSearchDone() const { return Worker && Worker->FirstSearchDone.load() != 0; }

@@ -70,7 +70,7 @@ void CTandrelDlg::RequestExit() {
 }
 
 void CTandrelDlg::RunExitWhenFree() {
-    if (ModalDepth == 0 && MayStartModal() && OwnedWindows().empty()) {
+    if (NothingModalOpen()) {
         KillTimer(kExitTimer);
         ExitApplication();
         return;
@@ -141,6 +141,14 @@ bool CTandrelDlg::DevicesToDisconnect() const {
 }
 
 bool CTandrelDlg::MayStartModal() const { return !Worker || !Worker->IsNested(); }
+
+bool CTandrelDlg::NothingModalOpen() const {
+    // The device list's context menu runs a loop that ModalDepth does not count.
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    const bool inMenu = ::GetGUIThreadInfo(::GetCurrentThreadId(), &gui) && (gui.flags & GUI_INMENUMODE) != 0;
+    return ModalDepth == 0 && !inMenu && MayStartModal() && OwnedWindows().empty();
+}
 
 std::vector<HWND> CTandrelDlg::OwnedWindows() const {
     OwnedSearch search{hwnd_, {}};

@@ -445,6 +445,37 @@ TEST_F(MainDialogCommandsTest, ConnectUnderWayWhenTheProgramGoesIsDisconnectedTo
     }
 }
 
+TEST_F(MainDialogCommandsTest, NoAutomaticPassWhileTheListsMenuIsOpen) {
+    AppSettings& settings = AppSettings::GetInstance();
+    OpenWithRows();
+    settings.isAutoConnectSetting = 1;
+    bool menuSeen = false;
+    size_t connectsInMenu = 0;
+    {
+        ThreadTicker ticker([&] {
+            if (menuSeen) return;
+            GUITHREADINFO gui{sizeof(gui)};
+            if (!::GetGUIThreadInfo(::GetCurrentThreadId(), &gui) || !(gui.flags & GUI_INMENUMODE)) return;
+            menuSeen = true;
+            // Timer 1's tick while the user looks at the menu: the printer is free.
+            dialog.Send(WM_TIMER, AutoConnectTimers::kStartTimer, 0);
+            connectsInMenu = Count(world.CallLog(), "ConnectDevice");
+            ::EndMenu();
+        });
+        RECT row{};
+        ListView_GetItemRect(dialog.DeviceList.Handle(), 0, &row, LVIR_BOUNDS);
+        POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+        ::ClientToScreen(dialog.DeviceList.Handle(), &at);
+        dialog.DeviceList.Send(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dialog.DeviceList.Handle()),
+                               MAKELPARAM(at.x, at.y));
+    }
+    ASSERT_TRUE(menuSeen);
+    EXPECT_EQ(connectsInMenu, 0u) << "a progress dialog opened over the menu";
+    // Once the menu has closed, the next tick connects.
+    dialog.Send(WM_TIMER, AutoConnectTimers::kStartTimer, 0);
+    EXPECT_EQ(Count(world.CallLog(), "ConnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+}
+
 TEST_F(MainDialogCommandsTest, LostDevicesGiveOneBalloonPerChangeOfState) {
     OpenWithRows();
     DoubleClick(L"Printer");
