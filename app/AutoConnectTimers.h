@@ -65,7 +65,6 @@ public:
     void Suspend(AutoConnectHost& host);
     // The exit was cancelled: the timer of the current phase runs again.
     void Resume(AutoConnectHost& host);
-    bool Suspended() const { return suspended_; }
 
     bool SkipNextAutoConnect = false;
     bool AutoConnectRunning = false;
