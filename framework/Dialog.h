@@ -28,7 +28,6 @@ public:
     bool Create(UINT templateId, HWND owner, HINSTANCE module = nullptr);
     // Ends a modal run with `result`, or destroys a modeless dialog.
     void End(INT_PTR result);
-    bool IsModal() const { return modal_; }
 
 protected:
     // WM_INITDIALOG: true to let the system give the focus to the first control.

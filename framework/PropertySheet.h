@@ -22,7 +22,6 @@ public:
     explicit PropertyPage(UINT templateId) : templateId_(templateId) {}
 
     UINT TemplateId() const { return templateId_; }
-    bool IsCreated() const { return hwnd_ != nullptr; }
 
 protected:
     // The sheet's OK, for a created page. Nothing by default.

@@ -23,23 +23,6 @@ private:
     base::UniqueHandle h_;
 };
 
-// Holds a semaphore for as long as it lives (waiting for it without time-out); holds
-// nothing when given none.
-class SemaphoreHold {
-public:
-    explicit SemaphoreHold(Semaphore* semaphore) : semaphore_(semaphore) {
-        if (semaphore_) semaphore_->Lock();
-    }
-    ~SemaphoreHold() {
-        if (semaphore_) semaphore_->Unlock();
-    }
-    SemaphoreHold(const SemaphoreHold&) = delete;
-    SemaphoreHold& operator=(const SemaphoreHold&) = delete;
-
-private:
-    Semaphore* semaphore_;
-};
-
 class Event {
 public:
     Event(bool manualReset, bool initiallySet)

@@ -28,15 +28,11 @@ public:
     }
     void SetImageList(HIMAGELIST list) const { Send(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list)); }
     void SetDisabledImageList(HIMAGELIST list) const { Send(TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(list)); }
-    HIMAGELIST ImageList() const { return reinterpret_cast<HIMAGELIST>(Send(TB_GETIMAGELIST)); }
     HIMAGELIST DisabledImageList() const { return reinterpret_cast<HIMAGELIST>(Send(TB_GETDISABLEDIMAGELIST)); }
     bool AddButtons(std::span<const TBBUTTON> buttons) const {
         return Send(TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data())) != FALSE;
     }
     int ButtonCount() const { return static_cast<int>(Send(TB_BUTTONCOUNT)); }
-    bool GetButton(int index, TBBUTTON& button) const {
-        return Send(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&button)) != FALSE;
-    }
     RECT ItemRect(int index) const {
         RECT r{};
         Send(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));

@@ -44,7 +44,6 @@ public:
     bool Add();
     // Removes the icon; it is no longer wanted.
     bool Delete();
-    bool IsWanted() const { return wanted_; }
     // A balloon over the icon. Title and text are copied, each cut to its field, and
     // never read as formats. `infoFlags` is NIIF_INFO, NIIF_ERROR and the like.
     bool ShowBalloon(std::wstring_view title, std::wstring_view text, DWORD infoFlags);

@@ -17,11 +17,6 @@ public:
     HWND Handle() const { return hwnd_; }
     explicit operator bool() const { return hwnd_ != nullptr; }
     void Attach(HWND window) { hwnd_ = window; }
-    HWND Detach() {
-        HWND window = hwnd_;
-        hwnd_ = nullptr;
-        return window;
-    }
 
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
         return ::SendMessageW(hwnd_, message, wParam, lParam);
@@ -31,7 +26,6 @@ public:
     }
 
     HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
-    int ControlId() const { return ::GetDlgCtrlID(hwnd_); }
     HWND Parent() const { return ::GetParent(hwnd_); }
 
     bool IsVisible() const { return ::IsWindowVisible(hwnd_) != FALSE; }
@@ -58,7 +52,6 @@ public:
 
     bool SetProperty(const wchar_t* name, HANDLE value) const { return ::SetPropW(hwnd_, name, value) != FALSE; }
     HANDLE Property(const wchar_t* name) const { return ::GetPropW(hwnd_, name); }
-    HANDLE RemoveProperty(const wchar_t* name) const { return ::RemovePropW(hwnd_, name); }
 
     RECT ClientRect() const {
         RECT r{};

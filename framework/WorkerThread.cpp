@@ -6,12 +6,10 @@ namespace framework {
 
 bool WorkerThread::CreateSuspended() {
     if (handle_) return false;
-    unsigned id = 0;
     // _beginthreadex, not CreateThread, so the C run-time is set up for this thread.
-    auto h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WorkerThread::ThreadMain, this, CREATE_SUSPENDED, &id));
+    auto h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WorkerThread::ThreadMain, this, CREATE_SUSPENDED, nullptr));
     if (!h) return false;
     handle_.Reset(h);
-    threadId_ = id;
     return true;
 }
 

@@ -21,7 +21,6 @@ public:
     // Lets a suspended thread run; false when there is no thread or it fails.
     bool Resume();
     HANDLE Handle() const { return handle_.Get(); }
-    DWORD ThreadId() const { return threadId_; }
 
 protected:
     // Return true to enter Run(); the default declines, as a thread with nothing to do.
@@ -33,7 +32,6 @@ private:
     static unsigned __stdcall ThreadMain(void* self);
 
     base::UniqueHandle handle_;
-    DWORD threadId_ = 0;
 };
 
 }  // namespace framework
