@@ -146,7 +146,8 @@ bool CTandrelDlg::NothingModalOpen() const {
     // The device list's context menu runs a loop that ModalDepth does not count.
     GUITHREADINFO gui{};
     gui.cbSize = sizeof(gui);
-    const bool inMenu = ::GetGUIThreadInfo(::GetCurrentThreadId(), &gui) && (gui.flags & GUI_INMENUMODE) != 0;
+    const bool inMenu = ::GetGUIThreadInfo(::GetCurrentThreadId(), &gui) &&
+                        (gui.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) != 0;
     return ModalDepth == 0 && !inMenu && MayStartModal() && OwnedWindows().empty();
 }
 
