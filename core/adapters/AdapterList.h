@@ -20,8 +20,10 @@
 //  - UpdateServer and SetRowConnected make library calls (routing, Native Wifi), so
 //    they take Lock() themselves around their changes; call them without holding it.
 //    Every other operation expects the caller to hold Lock().
-//  - Debugger-output lines are the one library call made under Lock(): they wait on
-//    nothing of this program's, so they cannot close a circle of waits.
+//  - Debugger-output lines and the windows' conversions of record texts to wide text
+//    (MultiByteToWideChar, as they copy rows out) are the library calls made under
+//    Lock(): they wait on nothing of this program's, so they cannot close a circle of
+//    waits.
 //  - Lock order: the worker's DataLock, then this list's Lock(), then the settings'
 //    Lock(); no path takes them the other way round.
 #pragma once
