@@ -8,7 +8,7 @@ CBitmapStatic::CBitmapStatic() {
     height = pictures.height;
     HINSTANCE module = ::GetModuleHandleW(nullptr);
     for (int level = 0; level < kLevels; ++level) {
-        bitmaps_[level].Reset(static_cast<HBITMAP>(
+        bitmaps[level].Reset(static_cast<HBITMAP>(
             ::LoadImageW(module, MAKEINTRESOURCEW(pictures.firstBitmap + level), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
     }
 }
@@ -21,9 +21,9 @@ bool CBitmapStatic::SetIndex(int level) {
 }
 
 void CBitmapStatic::DrawItem(const DRAWITEMSTRUCT& item) const {
-    if (index < 0 || index >= kLevels || !bitmaps_[index]) return;
+    if (index < 0 || index >= kLevels || !bitmaps[index]) return;
     base::UniqueDc memory(::CreateCompatibleDC(item.hDC));
     if (!memory) return;
-    base::SelectedObject picture(memory.Get(), bitmaps_[index].Get());
+    base::SelectedObject picture(memory.Get(), bitmaps[index].Get());
     ::TransparentBlt(item.hDC, 0, 0, width, height, memory.Get(), 0, 0, width, height, kTransparent);
 }

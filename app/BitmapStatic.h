@@ -30,5 +30,5 @@ public:
     void DrawItem(const DRAWITEMSTRUCT& item) const;
 
 private:
-    base::UniqueBitmap bitmaps_[kLevels];
+    base::UniqueBitmap bitmaps[kLevels];
 };
