@@ -14,6 +14,9 @@ namespace e2e::tandrel {
 namespace {
 
 constexpr size_t kTextChars = 260;
+// How long a click is given to open the sheet before the next: long enough for a
+// loaded machine; a click that comes while the sheet is open only brings it to the front.
+constexpr DWORD kClickAgainMs = 1000;
 
 }  // namespace
 
@@ -28,9 +31,11 @@ HWND FindSettingsSheet(HWND main) {
 }
 
 HWND OpenSettingsFromToolbar(HWND main, DWORD timeoutMs) {
-    if (!ClickToolbarButton(::GetDlgItem(main, kToolbarId), ID_SETTINGS)) return nullptr;
+    HWND toolbar = ::GetDlgItem(main, kToolbarId);
     HWND sheet = nullptr;
-    WaitUntil([&] { return (sheet = FindSettingsSheet(main)) != nullptr; }, timeoutMs);
+    const auto shown = [&] { return (sheet = FindSettingsSheet(main)) != nullptr; };
+    WaitUntil([&] { return shown() || (ClickToolbarButton(toolbar, ID_SETTINGS) && WaitUntil(shown, kClickAgainMs)); },
+              timeoutMs);
     return sheet;
 }
 
