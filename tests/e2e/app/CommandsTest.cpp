@@ -105,8 +105,7 @@ protected:
     }
     // Double-clicks the row, checks the confirmation's text and answers it.
     void Confirm(HWND main, int row, const std::wstring& text, int answer = IDOK) {
-        ASSERT_TRUE(e2e::tandrel::DoubleClickRow(main, row));
-        const auto box = e2e::tandrel::WaitForMessageBox(tandrel_->id(), kTitle);
+        const auto box = e2e::tandrel::DoubleClickRowForBox(main, row, kTitle);
         ASSERT_TRUE(box) << "no confirmation";
         EXPECT_EQ(box->text, text);
         EXPECT_EQ(box->owner, main);
@@ -189,6 +188,18 @@ TEST_F(CommandsTest, DeviceOfAnotherUserAndUnitWithoutDevicesAreRefused) {
     EXPECT_EQ(Calls("ConnectDevice"), 0u);
 }
 
+// The first rows show while the program's own search at start may still run, and the
+// program ignores a double-click until it has ended: slowed searches make that moment
+// last, and the double-click must be repeated, as a user would, not waited on.
+TEST_F(CommandsTest, DoubleClickWhileTheSearchAtStartStillRunsIsAnsweredOnceItEnds) {
+    std::string scenario = Scenario();
+    scenario.insert(scenario.find("\r\n") + 2, "SearchServersDelayMs=1500\r\n");
+    scenario_ = WriteFile(L"scenario.ini", scenario);
+    HWND main = StartWithRows();
+    ASSERT_NE(main, nullptr);
+    Confirm(main, kKeyboard, L"USB Keyboard KB-104\ris currently used by other user. Cannot connect.");
+}
+
 TEST_F(CommandsTest, LostUnitGivesOneBalloonAndNoHang) {
     HWND main = StartWithRows();
     ASSERT_NE(main, nullptr);
@@ -212,9 +223,13 @@ TEST_F(CommandsTest, PropertyShowsTheUnitsAddressesAndWifi) {
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(e2e::ClickListItem(::GetDlgItem(main, IDC_MAIN_DEVICE_LIST), kPrinter));
     ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::SelectedListItem(::GetDlgItem(main, IDC_MAIN_DEVICE_LIST)) == kPrinter; }));
-    ASSERT_TRUE(::PostMessageW(main, WM_COMMAND, ID_SHOW_PROPERTY, 0));
-    const auto property = e2e::WaitForDialog(tandrel_->id(), IDC_PROP_MODEL, {main});
-    ASSERT_TRUE(property);
+    // Like a double-click, the button does nothing while a command of the program's runs.
+    std::optional<e2e::DialogSeen> property;
+    ASSERT_TRUE(e2e::RepeatUntil(
+        [&] {
+            if (::IsWindowEnabled(main)) ::PostMessageW(main, WM_COMMAND, ID_SHOW_PROPERTY, 0);
+        },
+        [&] { return (property = e2e::FindDialog(tandrel_->id(), IDC_PROP_MODEL, {main})).has_value(); }));
     EXPECT_EQ(property->caption, L"Device Property");
     EXPECT_EQ(property->owner, main);
     HWND window = property->window;
@@ -335,8 +350,7 @@ TEST_F(CommandsTest, PlainProgramConnectsAndDisconnectsADemoDevice) {
     for (const Step& step : {Step{L"Do you want to connect\rLaser Printer LP-2200?", "ConnectDevice 192.168.10.31 1-3:1.0 -> 1"},
                              Step{L"Laser Printer LP-2200\ris currently connected. Do you want to disconnect?",
                                   "DisconnectDevice 192.168.10.31 1-3:1.0 -> 1"}}) {
-        ASSERT_TRUE(e2e::tandrel::DoubleClickRow(main, printer));
-        const auto box = e2e::tandrel::WaitForMessageBox(tandrel_->id(), L"Tandrel");
+        const auto box = e2e::tandrel::DoubleClickRowForBox(main, printer, L"Tandrel");
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text, step.question);
         ASSERT_TRUE(e2e::PressButton(box->window, IDOK));

@@ -14,9 +14,6 @@ namespace e2e::tandrel {
 namespace {
 
 constexpr size_t kTextChars = 260;
-// How long a click is given to open the sheet before the next: long enough for a
-// loaded machine; a click that comes while the sheet is open only brings it to the front.
-constexpr DWORD kClickAgainMs = 1000;
 
 }  // namespace
 
@@ -31,11 +28,10 @@ HWND FindSettingsSheet(HWND main) {
 }
 
 HWND OpenSettingsFromToolbar(HWND main, DWORD timeoutMs) {
-    HWND toolbar = ::GetDlgItem(main, kToolbarId);
     HWND sheet = nullptr;
-    const auto shown = [&] { return (sheet = FindSettingsSheet(main)) != nullptr; };
-    WaitUntil([&] { return shown() || (ClickToolbarButton(toolbar, ID_SETTINGS) && WaitUntil(shown, kClickAgainMs)); },
-              timeoutMs);
+    // A click that comes while the sheet is open only brings it to the front.
+    RepeatUntil([&] { ClickToolbarButton(::GetDlgItem(main, kToolbarId), ID_SETTINGS); },
+                [&] { return (sheet = FindSettingsSheet(main)) != nullptr; }, kRepeatAfterMs, timeoutMs);
     return sheet;
 }
 

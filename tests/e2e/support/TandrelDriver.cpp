@@ -91,6 +91,18 @@ bool DoubleClickRow(HWND main, int row) {
     return DoubleClickListItem(list, row);
 }
 
+std::optional<DialogSeen> DoubleClickRowForBox(HWND main, int row, const std::wstring& title, DWORD timeoutMs) {
+    const DWORD process = ProcessOf(main);
+    std::optional<DialogSeen> box;
+    RepeatUntil(
+        [&] {
+            // A box on its way disables the dialog; a second double-click would open another.
+            if (::IsWindowEnabled(main)) DoubleClickRow(main, row);
+        },
+        [&] { return (box = FindMessageBox(process, title)).has_value(); }, kRepeatAfterMs, timeoutMs);
+    return box;
+}
+
 bool RowShowsConnected(HWND main, int row) {
     HWND list = ::GetDlgItem(main, IDC_MAIN_DEVICE_LIST);
     const std::optional<RECT> rect = list ? ListItemRect(list, row) : std::nullopt;
