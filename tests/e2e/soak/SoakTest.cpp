@@ -273,7 +273,8 @@ protected:
                     exitMark_ = kNoMark;
                 }
             } else {
-                const bool yes = world_.Chance(70);
+                // A refusal has OK alone; pressing a Cancel it lacks would leave it open.
+                const bool yes = world_.Chance(70) || !::GetDlgItem(box.window, IDCANCEL);
                 ++(yes ? answeredYes_ : answeredNo_);
                 e2e::PressButton(box.window, yes ? IDOK : IDCANCEL);
             }
