@@ -58,6 +58,14 @@ std::string Scenario(bool deviceNotice = true, bool withLab = true) {
     return s;
 }
 
+// Every search slowed: the first rows show well before the program's own search at
+// start has ended, a moment in which it ignores the user's double-clicks and buttons.
+std::string SlowSearchScenario() {
+    std::string s = Scenario();
+    s.insert(s.find("\r\n") + 2, "SearchServersDelayMs=1000\r\n");
+    return s;
+}
+
 const std::vector<std::wstring> kRows = {L"USB Flash Memory", L"USB Headset HS-30", L"Laser Printer LP-2200",
                                          L"USB Keyboard KB-104", L"No USB device is connected"};
 enum Row { kFlash, kHeadset, kPrinter, kKeyboard, kNoDevice };
@@ -192,9 +200,7 @@ TEST_F(CommandsTest, DeviceOfAnotherUserAndUnitWithoutDevicesAreRefused) {
 // program ignores a double-click until it has ended: slowed searches make that moment
 // last, and the double-click must be repeated, as a user would, not waited on.
 TEST_F(CommandsTest, DoubleClickWhileTheSearchAtStartStillRunsIsAnsweredOnceItEnds) {
-    std::string scenario = Scenario();
-    scenario.insert(scenario.find("\r\n") + 2, "SearchServersDelayMs=1500\r\n");
-    scenario_ = WriteFile(L"scenario.ini", scenario);
+    scenario_ = WriteFile(L"scenario.ini", SlowSearchScenario());
     HWND main = StartWithRows();
     ASSERT_NE(main, nullptr);
     Confirm(main, kKeyboard, L"USB Keyboard KB-104\ris currently used by other user. Cannot connect.");
@@ -218,16 +224,22 @@ TEST_F(CommandsTest, LostUnitGivesOneBalloonAndNoHang) {
     EXPECT_TRUE(tandrel_->running());
 }
 
+// The searches are slowed, so that the selection and the button always meet the search
+// at start: the button does nothing while a command of the program's runs, and the list
+// filled again when it ends has no selection. A user selects the row and clicks again.
 TEST_F(CommandsTest, PropertyShowsTheUnitsAddressesAndWifi) {
+    scenario_ = WriteFile(L"scenario.ini", SlowSearchScenario());
     HWND main = StartWithRows();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(e2e::ClickListItem(::GetDlgItem(main, IDC_MAIN_DEVICE_LIST), kPrinter));
-    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::SelectedListItem(::GetDlgItem(main, IDC_MAIN_DEVICE_LIST)) == kPrinter; }));
-    // Like a double-click, the button does nothing while a command of the program's runs.
+    HWND list = ::GetDlgItem(main, IDC_MAIN_DEVICE_LIST);
+    ASSERT_TRUE(e2e::ClickListItem(list, kPrinter));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::SelectedListItem(list) == kPrinter; }));
     std::optional<e2e::DialogSeen> property;
     ASSERT_TRUE(e2e::RepeatUntil(
         [&] {
-            if (::IsWindowEnabled(main)) ::PostMessageW(main, WM_COMMAND, ID_SHOW_PROPERTY, 0);
+            if (!::IsWindowEnabled(main)) return;
+            if (e2e::SelectedListItem(list) != kPrinter) e2e::ClickListItem(list, kPrinter);
+            ::PostMessageW(main, WM_COMMAND, ID_SHOW_PROPERTY, 0);
         },
         [&] { return (property = e2e::FindDialog(tandrel_->id(), IDC_PROP_MODEL, {main})).has_value(); }));
     EXPECT_EQ(property->caption, L"Device Property");
