@@ -58,6 +58,14 @@ std::string Scenario(bool deviceNotice = true, bool withLab = true) {
     return s;
 }
 
+// Every search slowed: the first rows show well before the program's own search at
+// start has ended, a moment in which it ignores the user's double-clicks and buttons.
+std::string SlowSearchScenario() {
+    std::string s = Scenario();
+    s.insert(s.find("\r\n") + 2, "SearchServersDelayMs=1000\r\n");
+    return s;
+}
+
 const std::vector<std::wstring> kRows = {L"USB Flash Memory", L"USB Headset HS-30", L"Laser Printer LP-2200",
                                          L"USB Keyboard KB-104", L"No USB device is connected"};
 enum Row { kFlash, kHeadset, kPrinter, kKeyboard, kNoDevice };
@@ -105,8 +113,7 @@ protected:
     }
     // Double-clicks the row, checks the confirmation's text and answers it.
     void Confirm(HWND main, int row, const std::wstring& text, int answer = IDOK) {
-        ASSERT_TRUE(e2e::tandrel::DoubleClickRow(main, row));
-        const auto box = e2e::tandrel::WaitForMessageBox(tandrel_->id(), kTitle);
+        const auto box = e2e::tandrel::DoubleClickRowForBox(main, row, kTitle);
         ASSERT_TRUE(box) << "no confirmation";
         EXPECT_EQ(box->text, text);
         EXPECT_EQ(box->owner, main);
@@ -189,6 +196,16 @@ TEST_F(CommandsTest, DeviceOfAnotherUserAndUnitWithoutDevicesAreRefused) {
     EXPECT_EQ(Calls("ConnectDevice"), 0u);
 }
 
+// The first rows show while the program's own search at start may still run, and the
+// program ignores a double-click until it has ended: slowed searches make that moment
+// last, and the double-click must be repeated, as a user would, not waited on.
+TEST_F(CommandsTest, DoubleClickWhileTheSearchAtStartStillRunsIsAnsweredOnceItEnds) {
+    scenario_ = WriteFile(L"scenario.ini", SlowSearchScenario());
+    HWND main = StartWithRows();
+    ASSERT_NE(main, nullptr);
+    Confirm(main, kKeyboard, L"USB Keyboard KB-104\ris currently used by other user. Cannot connect.");
+}
+
 TEST_F(CommandsTest, LostUnitGivesOneBalloonAndNoHang) {
     HWND main = StartWithRows();
     ASSERT_NE(main, nullptr);
@@ -207,14 +224,24 @@ TEST_F(CommandsTest, LostUnitGivesOneBalloonAndNoHang) {
     EXPECT_TRUE(tandrel_->running());
 }
 
+// The searches are slowed, so that the selection and the button always meet the search
+// at start: the button does nothing while a command of the program's runs, and the list
+// filled again when it ends has no selection. A user selects the row and clicks again.
 TEST_F(CommandsTest, PropertyShowsTheUnitsAddressesAndWifi) {
+    scenario_ = WriteFile(L"scenario.ini", SlowSearchScenario());
     HWND main = StartWithRows();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(e2e::ClickListItem(::GetDlgItem(main, IDC_MAIN_DEVICE_LIST), kPrinter));
-    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::SelectedListItem(::GetDlgItem(main, IDC_MAIN_DEVICE_LIST)) == kPrinter; }));
-    ASSERT_TRUE(::PostMessageW(main, WM_COMMAND, ID_SHOW_PROPERTY, 0));
-    const auto property = e2e::WaitForDialog(tandrel_->id(), IDC_PROP_MODEL, {main});
-    ASSERT_TRUE(property);
+    HWND list = ::GetDlgItem(main, IDC_MAIN_DEVICE_LIST);
+    ASSERT_TRUE(e2e::ClickListItem(list, kPrinter));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::SelectedListItem(list) == kPrinter; }));
+    std::optional<e2e::DialogSeen> property;
+    ASSERT_TRUE(e2e::RepeatUntil(
+        [&] {
+            if (!::IsWindowEnabled(main)) return;
+            if (e2e::SelectedListItem(list) != kPrinter) e2e::ClickListItem(list, kPrinter);
+            ::PostMessageW(main, WM_COMMAND, ID_SHOW_PROPERTY, 0);
+        },
+        [&] { return (property = e2e::FindDialog(tandrel_->id(), IDC_PROP_MODEL, {main})).has_value(); }));
     EXPECT_EQ(property->caption, L"Device Property");
     EXPECT_EQ(property->owner, main);
     HWND window = property->window;
@@ -335,8 +362,7 @@ TEST_F(CommandsTest, PlainProgramConnectsAndDisconnectsADemoDevice) {
     for (const Step& step : {Step{L"Do you want to connect\rLaser Printer LP-2200?", "ConnectDevice 192.168.10.31 1-3:1.0 -> 1"},
                              Step{L"Laser Printer LP-2200\ris currently connected. Do you want to disconnect?",
                                   "DisconnectDevice 192.168.10.31 1-3:1.0 -> 1"}}) {
-        ASSERT_TRUE(e2e::tandrel::DoubleClickRow(main, printer));
-        const auto box = e2e::tandrel::WaitForMessageBox(tandrel_->id(), L"Tandrel");
+        const auto box = e2e::tandrel::DoubleClickRowForBox(main, printer, L"Tandrel");
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text, step.question);
         ASSERT_TRUE(e2e::PressButton(box->window, IDOK));

@@ -169,6 +169,16 @@ TEST_F(SettingsSheetTest, ToolbarOpensThreeTabsOverADisabledMainDialog) {
     EXPECT_TRUE(tandrel_->running());
 }
 
+// The list shows the first search's rows while the program's own search at start may
+// still be under way, and the program ignores the button until it has ended: a click
+// then must be repeated, as a user would, not waited on. Slowed searches make that
+// moment last.
+TEST_F(SettingsSheetTest, OpensWhileTheSearchAtStartIsStillUnderWay) {
+    scenario_ = WriteFile(L"scenario.ini", std::string("[Faults]\r\nSearchServersDelayMs=1500\r\n") + kScenario);
+    ASSERT_NE(StartAndOpenPage(0, IDC_EC_GROUP), nullptr);
+    CloseSheet(IDCANCEL);
+}
+
 TEST_F(SettingsSheetTest, AddressIsListedRefusedTwiceAndKeptAcrossARestart) {
     HWND page = StartAndOpenPage(1, IDC_BC_LIST);
     ASSERT_NE(page, nullptr);

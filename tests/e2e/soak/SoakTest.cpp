@@ -273,7 +273,8 @@ protected:
                     exitMark_ = kNoMark;
                 }
             } else {
-                const bool yes = world_.Chance(70);
+                // A refusal has OK alone; pressing a Cancel it lacks would leave it open.
+                const bool yes = world_.Chance(70) || !::GetDlgItem(box.window, IDCANCEL);
                 ++(yes ? answeredYes_ : answeredNo_);
                 e2e::PressButton(box.window, yes ? IDOK : IDCANCEL);
             }
@@ -354,6 +355,22 @@ protected:
         }
     }
 
+    // The handle count, once the program has settled (50 events after its start), must
+    // stay level. A program that was ending at the step's last look, a Quit answered a
+    // moment before, may be gone by the count: it holds no handles then, which is no
+    // fault, and the next step sees its end.
+    void SampleHandles() {
+        const DWORD now = HandleCount();
+        if (!tandrel_->running()) return;
+        if (handlesAtStart_ == 0) {
+            ASSERT_NE(now, 0u) << "the handle count cannot be read";
+            handlesAtStart_ = now;
+            if (handlesAtFirstSample_ == 0) handlesAtFirstSample_ = now;
+        }
+        if (now > handlesAtStart_) mostHandlesGained_ = std::max(mostHandlesGained_, now - handlesAtStart_);
+        EXPECT_LE(now, handlesAtStart_ + kHandleSlack) << "handles grow: " << handlesAtStart_ << " -> " << now;
+    }
+
     const Weighted& Pick() {
         int total = 0;
         for (const Weighted& w : kEvents) total += w.weight;
@@ -418,16 +435,8 @@ TEST_F(SoakTest, RandomUserAndWorldEvents) {
             continue;
         }
         ASSERT_TRUE(Probe()) << "the main window did not answer within " << kHangMs << " ms";
-        // The handle count, once the program has settled, must stay level.
-        if (++eventsThisRun_ == 50) {
-            handlesAtStart_ = HandleCount();
-            ASSERT_NE(handlesAtStart_, 0u) << "the handle count cannot be read";
-            if (handlesAtFirstSample_ == 0) handlesAtFirstSample_ = handlesAtStart_;
-        }
-        if (handlesAtStart_ != 0 && eventsThisRun_ % 50 == 0) {
-            const DWORD now = HandleCount();
-            if (now > handlesAtStart_) mostHandlesGained_ = std::max(mostHandlesGained_, now - handlesAtStart_);
-            EXPECT_LE(now, handlesAtStart_ + kHandleSlack) << "handles grow: " << handlesAtStart_ << " -> " << now;
+        if (++eventsThisRun_ % 50 == 0) {
+            ASSERT_NO_FATAL_FAILURE(SampleHandles());
         }
         if (HasFailure()) break;
     }

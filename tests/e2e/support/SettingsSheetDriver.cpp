@@ -28,9 +28,10 @@ HWND FindSettingsSheet(HWND main) {
 }
 
 HWND OpenSettingsFromToolbar(HWND main, DWORD timeoutMs) {
-    if (!ClickToolbarButton(::GetDlgItem(main, kToolbarId), ID_SETTINGS)) return nullptr;
     HWND sheet = nullptr;
-    WaitUntil([&] { return (sheet = FindSettingsSheet(main)) != nullptr; }, timeoutMs);
+    // A click that comes while the sheet is open only brings it to the front.
+    RepeatUntil([&] { ClickToolbarButton(::GetDlgItem(main, kToolbarId), ID_SETTINGS); },
+                [&] { return (sheet = FindSettingsSheet(main)) != nullptr; }, kRepeatAfterMs, timeoutMs);
     return sheet;
 }
 

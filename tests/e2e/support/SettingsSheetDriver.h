@@ -16,8 +16,10 @@ namespace e2e::tandrel {
 // The visible settings sheet owned by `main` (a dialog with a tab control); null when
 // none shows.
 HWND FindSettingsSheet(HWND main);
-// Clicks the toolbar's settings button (303) as a mouse would and waits for the sheet;
-// null when it does not show within the bound.
+// Clicks the toolbar's settings button (303) as a mouse would and waits for the sheet,
+// clicking again while none shows: the program ignores the button while a command of
+// its own is under way, which the list does not tell (its first rows show before the
+// search at start has ended). Null when no sheet shows within the bound.
 HWND OpenSettingsFromToolbar(HWND main, DWORD timeoutMs = kDefaultWaitMs);
 // Shows the sheet's tab `index` and returns its page: the visible child dialog that holds
 // control `controlId`. Null when it does not show within the bound.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <vector>
 
 namespace e2e::tandrel {
@@ -37,9 +38,20 @@ std::optional<DialogSeen> OpenAbout(HWND main, DWORD timeoutMs) {
 bool QuitThroughTray(DWORD process, DWORD timeoutMs) {
     std::optional<TrayIcon> icon;
     if (!WaitUntil([&] { return (icon = FindTrayIcon(kName)).has_value(); }, timeoutMs)) return false;
-    if (!ClickTrayIcon(*icon, WM_RBUTTONDOWN, WM_RBUTTONUP)) return false;
     HWND menu = nullptr;
-    if (!WaitUntil([&] { return (menu = FindPopupMenu(process)) != nullptr; }, timeoutMs)) return false;
+    int clicks = 0;
+    // Once, in a loaded run, no menu showed for 20 s after a right-click while the
+    // settings sheet was open, though the program had brought its window to the front
+    // (which it does just before the menu). A user right-clicks again; a second click
+    // is reported, so that the rare case stays visible in the test's output.
+    const bool shown = RepeatUntil(
+        [&] {
+            ++clicks;
+            ClickTrayIcon(*icon, WM_RBUTTONDOWN, WM_RBUTTONUP);
+        },
+        [&] { return (menu = FindPopupMenu(process)) != nullptr; }, kRepeatAfterMs, timeoutMs);
+    if (clicks > 1) std::cout << "the tray menu took " << clicks << " right-clicks" << std::endl;
+    if (!shown) return false;
     // The menu's one item is Quit.
     return ChooseMenuItem(menu, 0);
 }
@@ -89,6 +101,18 @@ bool DoubleClickRow(HWND main, int row) {
     DWORD_PTR ignored = 0;
     ::SendMessageTimeoutW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE, SMTO_NORMAL, kDefaultWaitMs, &ignored);
     return DoubleClickListItem(list, row);
+}
+
+std::optional<DialogSeen> DoubleClickRowForBox(HWND main, int row, const std::wstring& title, DWORD timeoutMs) {
+    const DWORD process = ProcessOf(main);
+    std::optional<DialogSeen> box;
+    RepeatUntil(
+        [&] {
+            // A box on its way disables the dialog; a second double-click would open another.
+            if (::IsWindowEnabled(main)) DoubleClickRow(main, row);
+        },
+        [&] { return (box = FindMessageBox(process, title)).has_value(); }, kRepeatAfterMs, timeoutMs);
+    return box;
 }
 
 bool RowShowsConnected(HWND main, int row) {

@@ -44,6 +44,13 @@ HWND FindProgress(DWORD process);
 std::wstring ProgressText(HWND progress);
 // Scrolls row `row` of the device list into view and double-clicks it as a mouse would.
 bool DoubleClickRow(HWND main, int row);
+// Double-clicks row `row` and waits for the message box it opens (caption `title`),
+// double-clicking again while none shows and the main dialog takes input: the program
+// ignores a double-click while a command of its own is under way, which the list does
+// not tell (its first rows show before the search at start has ended). Nullopt when no
+// box shows within the bound.
+std::optional<DialogSeen> DoubleClickRowForBox(HWND main, int row, const std::wstring& title,
+                                               DWORD timeoutMs = kDefaultWaitMs);
 // The screen shows row `row` of the device list in the connected device's tint.
 bool RowShowsConnected(HWND main, int row);
 // The screen shows bitmap `bitmapId` of the program file `program` at the top-left

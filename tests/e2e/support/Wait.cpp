@@ -17,4 +17,14 @@ bool WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs, DWORD pollMs
     }
 }
 
+bool RepeatUntil(const std::function<void()>& act, const std::function<bool()>& done, DWORD againMs, DWORD timeoutMs) {
+    return WaitUntil(
+        [&] {
+            if (done()) return true;
+            act();
+            return WaitUntil(done, againMs);
+        },
+        timeoutMs);
+}
+
 }  // namespace e2e
