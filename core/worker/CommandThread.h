@@ -142,8 +142,8 @@ public:
     // The property dialog's unit, followed by identity: the worker reads the Wi-Fi state
     // of this unit wherever rows have moved since `row` showed it, and changes nothing
     // while the unit is not listed. Sets UnitRssi to 255 (no data yet) and PropertyRow
-    // to `row` (not -1). A PropertyRow
-    // written directly, without a unit, names whatever that row shows in each cycle.
+    // to `row` (not -1). A PropertyRow written directly, without a unit, names
+    // whatever that row shows in each cycle.
     void SetPropertyUnit(int row, const ServerRecord& unit);
     // PropertyRow = -1 and no unit: the dialog has closed.
     void ClearPropertyUnit();
