@@ -57,8 +57,8 @@ class MainDialogCommandsTest : public testing::Test {
 protected:
     RecordingTrayApi tray;
     ScopedTrayApi trayGuard{tray};
-    ScriptedBoxes boxes;
-    ScopedBoxes boxGuard{boxes};
+    RecordingMessageBoxApi boxes;
+    ScopedMessageBoxApi boxGuard{boxes};
     StandInWorld world{L"app-commands"};
     TestableDlg dialog;
     std::mutex linesLock;
@@ -157,7 +157,7 @@ TEST_F(MainDialogCommandsTest, DoubleClickConnectsAndDisconnectsAndKeepsTheNonAu
     EXPECT_TRUE(dialog.Timers.SkipNextAutoConnect) << "not connected again at the next chance";
 
     // Cancel: nothing changes.
-    boxes.answer = [](const ScriptedBoxes::Box&) { return IDCANCEL; };
+    boxes.answer = [](const RecordingMessageBoxApi::Box&) { return IDCANCEL; };
     DoubleClick(L"Camera");
     EXPECT_EQ(boxes.shown.size(), 3u);
     EXPECT_EQ(Count(world.CallLog(), "ConnectDevice"), 1u);
@@ -228,7 +228,7 @@ TEST_F(MainDialogCommandsTest, ConfirmationActsOnlyOnTheDeviceItAskedAbout) {
                    local.Worker->PendingCommand.load() == 0;
         }));
         world.ClearCallLog();
-        boxes.answer = [&](const ScriptedBoxes::Box&) {
+        boxes.answer = [&](const RecordingMessageBoxApi::Box&) {
             WorldSetup changed = StandardWorld();
             c.change(changed);
             world.Write(changed);
@@ -267,7 +267,7 @@ TEST_F(MainDialogCommandsTest, ExitAsksOnceAndNothingConnectsOnceItBegan) {
     const size_t boxesBefore = boxes.shown.size();
     base::UniqueHandle worker = dialog.WorkerThreadCopy();
 
-    boxes.answer = [&](const ScriptedBoxes::Box& box) {
+    boxes.answer = [&](const RecordingMessageBoxApi::Box& box) {
         if (box.text.rfind(L"There is a USB device connected.", 0) != 0) return IDCANCEL;
         // The question's window as it stands on the screen: an exit that began again
         // would close it as one more window in its way, and so cancel itself.
@@ -306,7 +306,7 @@ TEST_F(MainDialogCommandsTest, EndOfSessionDuringTheExitsQuestionLeavesWithoutIt
     OpenWithRows();
     DoubleClick(L"Printer");
     bool answered = false;
-    boxes.answer = [&](const ScriptedBoxes::Box& box) {
+    boxes.answer = [&](const RecordingMessageBoxApi::Box& box) {
         if (box.text.rfind(L"There is a USB device connected.", 0) != 0) return IDOK;
         answered = dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE;
         // Windows ending the session closes the question, as a Cancel would.
@@ -324,7 +324,7 @@ TEST_F(MainDialogCommandsTest, CancelledExitRunsOnAndConnectsAgain) {
     OpenWithRows();
     DoubleClick(L"Printer");
     settings.isAutoConnectSetting = 1;
-    boxes.answer = [](const ScriptedBoxes::Box&) { return IDCANCEL; };
+    boxes.answer = [](const RecordingMessageBoxApi::Box&) { return IDCANCEL; };
     dialog.Send(WM_SYSCOMMAND, IDM_EXIT, 0);
     ASSERT_TRUE(::IsWindow(dialog.Handle()));
     EXPECT_FALSE(dialog.ExitBegun);

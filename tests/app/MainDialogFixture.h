@@ -10,12 +10,12 @@
 #include "framework/MessageBoxApi.h"
 #include "standins/madeuppc/MadeUpPc.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/framework/RecordingMessageBoxApi.h"
 
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,29 +97,3 @@ private:
     std::wstring path_;
 };
 
-// The program's message boxes, answered by the test: each box is recorded, then
-// `answer` decides what the user pressed (and may do what a user could do meanwhile).
-class ScriptedBoxes : public framework::MessageBoxApi {
-public:
-    struct Box {
-        HWND owner;
-        std::wstring text;
-        std::wstring caption;
-        UINT type;
-    };
-    std::vector<Box> shown;
-    std::function<int(const Box&)> answer = [](const Box&) { return IDOK; };
-
-    int Show(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type) override {
-        shown.push_back({owner, std::wstring(text), std::wstring(caption), type});
-        const Box box = shown.back();
-        return answer(box);
-    }
-    std::vector<std::wstring> Texts() const {
-        std::vector<std::wstring> texts;
-        for (const Box& b : shown) texts.push_back(b.text);
-        return texts;
-    }
-};
-
-using ScopedBoxes = base::ScopedSeam<framework::MessageBoxApi, &framework::SetMessageBoxApi>;

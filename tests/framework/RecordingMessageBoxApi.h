@@ -1,9 +1,12 @@
-// A message-box api for tests: records every box and answers it at once, without a window.
+// A message-box api for tests: records every box and answers it at once, without a
+// window; `answer` decides what the user pressed (and may do what a user could do
+// meanwhile).
 #pragma once
 
 #include "base/Seam.h"
 #include "framework/MessageBoxApi.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,12 +18,14 @@ public:
         std::wstring caption;
         UINT type;
     };
-    std::vector<Box> boxes;
-    int answer = IDOK;
+    std::vector<Box> shown;
+    std::function<int(const Box&)> answer = [](const Box&) { return IDOK; };
 
     int Show(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type) override {
-        boxes.push_back({owner, std::wstring(text), std::wstring(caption), type});
-        return answer;
+        shown.push_back({owner, std::wstring(text), std::wstring(caption), type});
+        // A copy: the answer may show another box, which would move the vector.
+        const Box box = shown.back();
+        return answer(box);
     }
 };
 

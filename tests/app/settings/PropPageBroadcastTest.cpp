@@ -88,7 +88,7 @@ TEST_F(PropPageBroadcastTest, AddressesRoundTripInTheListsTextOrder) {
     EXPECT_EQ(settings.isBroadcastEnable, 1);
     EXPECT_THAT(settings.BroadcastAddress,
                 ElementsAre(Address(10, 0, 0, 255), Address(172, 16, 0, 255), Address(9, 1, 1, 255)));
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // A duplicate is refused with the program's text; a blank field and 0.0.0.0, which no
@@ -111,22 +111,22 @@ TEST_F(PropPageBroadcastTest, AddRefusesADuplicateABlankFieldAndZero) {
     Run([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            boxes.boxes.clear();
+            boxes.shown.clear();
             if (!c.blank) page.Type(c.a, c.b, c.c, c.d);
             Click(page.Handle(), IDC_BC_ADD);
             EXPECT_EQ(page.Items(), c.items);
             EXPECT_NE(page.AddressField.Send(IPM_ISBLANK), 0);
             EXPECT_TRUE(page.Enabled(IDC_BC_ADD));
             if (!c.box) {
-                EXPECT_TRUE(boxes.boxes.empty());
+                EXPECT_TRUE(boxes.shown.empty());
                 continue;
             }
-            EXPECT_EQ(boxes.boxes.size(), 1u);
-            if (boxes.boxes.empty()) continue;
-            EXPECT_EQ(boxes.boxes[0].text, c.box);
-            EXPECT_EQ(boxes.boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
-            EXPECT_EQ(boxes.boxes[0].owner, page.Handle());
-            EXPECT_FALSE(boxes.boxes[0].caption.empty());
+            EXPECT_EQ(boxes.shown.size(), 1u);
+            if (boxes.shown.empty()) continue;
+            EXPECT_EQ(boxes.shown[0].text, c.box);
+            EXPECT_EQ(boxes.shown[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+            EXPECT_EQ(boxes.shown[0].owner, page.Handle());
+            EXPECT_FALSE(boxes.shown[0].caption.empty());
         }
         return PSBTN_CANCEL;
     });

@@ -3,9 +3,8 @@
 // front by itself and stay there.
 #include "core/wifi/WorkerMessageBox.h"
 
-#include "base/Seam.h"
 #include "core/settings/ProgramFile.h"
-#include "framework/MessageBoxApi.h"
+#include "tests/framework/RecordingMessageBoxApi.h"
 
 #include <gtest/gtest.h>
 
@@ -16,36 +15,22 @@
 
 namespace {
 
-class RecordingBoxes : public framework::MessageBoxApi {
-public:
-    HWND owner = reinterpret_cast<HWND>(1);
-    std::wstring text;
-    std::wstring caption;
-    UINT type = 0;
-
-    int Show(HWND boxOwner, std::wstring_view boxText, std::wstring_view boxCaption, UINT boxType) override {
-        owner = boxOwner;
-        text = boxText;
-        caption = boxCaption;
-        type = boxType;
-        return IDOK;
-    }
-};
-
 TEST(WorkerMessageBoxTest, SystemBoxComesToTheFrontWithoutAnOwner) {
-    RecordingBoxes boxes;
-    base::ScopedSeam<framework::MessageBoxApi, &framework::SetMessageBoxApi> installed(boxes);
+    RecordingMessageBoxApi boxes;
+    ScopedMessageBoxApi installed(boxes);
     int answer = 0;
     std::thread worker([&] {
         answer = GetWorkerMessageBox().Show(2400, L"Cannot connect to \r\"%s\".", L"office", MB_OK | MB_ICONERROR);
     });
     worker.join();
     EXPECT_EQ(answer, IDOK);
-    EXPECT_EQ(boxes.owner, nullptr);
-    EXPECT_EQ(boxes.type, static_cast<UINT>(MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const RecordingMessageBoxApi::Box& box = boxes.shown[0];
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST));
     // This test program has no string 2400: the English text, filled with the name.
-    EXPECT_EQ(boxes.text, L"Cannot connect to \r\"office\".");
-    EXPECT_EQ(boxes.caption, GetApplicationTitle());
+    EXPECT_EQ(box.text, L"Cannot connect to \r\"office\".");
+    EXPECT_EQ(box.caption, GetApplicationTitle());
 }
 
 }  // namespace
