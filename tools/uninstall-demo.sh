@@ -24,22 +24,12 @@ prefix="$build/wineprefix-demo"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j 4 --target Uninst Setup64 unsupport_test_service uninstall_demo
 
-source "$root/tools/wine-env.sh" "$prefix"
-xvfb_pid=""
-cleanup() {
-    "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-shots=${UNINSTALL_DEMO_SHOTS:-}
-# A display must exist before the prefix's wineserver starts.
-"$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-if [ -z "${DISPLAY:-}" ] || [ -n "$shots" ]; then
-    shots=1
-    source "$root/tools/virtual-display.sh"
-    start_virtual_display
-fi
-"$root/tools/wine-prefix.sh" "$prefix"
+# A person answers the wizard on $DISPLAY; else (or asked for pictures) the demo
+# answers it itself on a virtual display.
+[ -n "${UNINSTALL_DEMO_SHOTS:-}" ] && want_virtual_display=1
+source "$root/tools/run-session.sh"
+shots=""
+[ "$headless" = 1 ] && shots=1
 
 # What the product's installer would bring: the uninstaller and the product's INI files
 # and pictures.
