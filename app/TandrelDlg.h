@@ -112,9 +112,10 @@ protected:
     // ending), stops the worker, saves the settings, ends the dialog. A cancelled
     // confirmation lets the program run on.
     void ExitApplication();
+    // Ends the worker, which disconnects every device still connected as its last work.
     void StopWorker();
     // Some device is connected, or a connect under way may still connect one: the exit
-    // and the end of session have the worker disconnect everything.
+    // asks first and shows the worker's disconnect-all.
     bool DevicesToDisconnect() const;
 
     // ---- Modal windows ----
@@ -216,6 +217,8 @@ protected:
     bool QuietExit = false;
     // An exit has begun; every later request is ignored, and nothing connects.
     bool ExitBegun = false;
+    // The exit or Windows' end of session has saved the settings.
+    bool SettingsSaved = false;
     // Modal loops this dialog runs (boxes, dialogs, menus), nested ones counted.
     int ModalDepth = 0;
     // The progress dialog while one runs.

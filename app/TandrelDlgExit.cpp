@@ -100,11 +100,15 @@ void CTandrelDlg::ExitApplication() {
     base::DebugOut(L"Terminate!\n");
     StopWorker();
     AppSettings::GetInstance().Save();
+    SettingsSaved = true;
     End(1);
 }
 
 void CTandrelDlg::StopWorker() {
-    if (Worker) Worker->StopAfterHandedOver();
+    // Every road that ends the program comes here: whatever is still connected (a
+    // disconnect-all refused or failed, a connect that ended after the look at the
+    // list) is disconnected before the worker ends.
+    if (Worker) Worker->StopAfterHandedOver(INFINITE, CCommandThread::LastWork::kDisconnectAll);
 }
 
 bool CTandrelDlg::OnQueryEndSession() {
@@ -120,22 +124,31 @@ bool CTandrelDlg::OnQueryEndSession() {
 }
 
 // Windows may end the process as soon as this returns: every device is disconnected
-// and the worker has ended by then. The settings are not saved and the window stays.
+// and the worker has ended by then. The window stays.
+//
+// This is a sent message: it may arrive inside a wait of this thread's (for DataLock,
+// or the exit's own hand-over), where no command may be handed over, so the stop itself
+// disconnects. And when a window was still open at WM_QUERYENDSESSION, the exit has not
+// run yet and never will: what the user changed since the last save is saved here,
+// after the disconnect.
 void CTandrelDlg::OnEndSession(bool ending) {
     if (!ending) return;
     ShutdownPending = true;
     Timers.Suspend(*this);
-    if (!Worker) return;
-    if (DevicesToDisconnect()) Worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT);
-    base::DebugOut(L"Terminate!\n");
-    Worker->StopAfterHandedOver();
+    if (Worker) {
+        base::DebugOut(L"Terminate!\n");
+        StopWorker();
+    }
+    if (!SettingsSaved) {
+        AppSettings::GetInstance().Save();
+        SettingsSaved = true;
+    }
 }
 
 bool CTandrelDlg::DevicesToDisconnect() const {
     // A connect still under way marks its device only when it ends, after this look at
-    // the list: its progress window was left early with Esc, or Windows ends the
-    // session while it runs. The disconnect-all waits behind it and takes that device
-    // too, which would otherwise stay connected after the program has gone.
+    // the list: its progress window was left early with Esc. The disconnect-all waits
+    // behind it and takes that device too, shown in the exit's progress window.
     return Worker &&
            (Worker->PendingCommand.load() == CMD_CONNECT || AnyDeviceConnected(CAdapterList::GetInstance()));
 }

@@ -93,18 +93,19 @@ bool CCommandThread::InWorkerReply() const {
     return (::InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_REPLIED)) == ISMEX_SEND;
 }
 
-bool CCommandThread::StopAfterHandedOver(DWORD ms) {
+bool CCommandThread::StopAfterHandedOver(DWORD ms, LastWork last) {
     // InWorkerReply holds in the reply itself, where waiting for the end could never
     // succeed, but also in another sent message (Windows' end of session) handled
     // while the reply waits behind it or has just been answered. A short wait that lets
     // sent messages through ends in the second case, when the worker is out of its
     // reply.
     if (InWorkerReply() && !WaitHandlingSentMessages(replyDone_.Handle(), nullptr, kReplyPassMs)) return false;
-    RequestStop();
+    RequestStop(last);
     return WaitForEnd(ms);
 }
 
-void CCommandThread::RequestStop() {
+void CCommandThread::RequestStop(LastWork last) {
+    if (last == LastWork::kDisconnectAll) disconnectAllOnStop_.store(true);
     StopRequest.store(1);
     OsDetectEvent.Set();
     // A thread created suspended and never resumed ends only once it runs; it then

@@ -58,6 +58,11 @@ void CCommandThread::EndHandOvers() {
     // command still runs (the exit's disconnect-all above all), so that none is lost
     // and CommandLock is free when the thread ends. Its waits for Windows end at once.
     if (PendingCommand.load(std::memory_order_acquire) != 0) Dispatch(NotifyWnd.load());
+    if (!disconnectAllOnStop_.load()) return;
+    // A connect that ran above, or one the exit's disconnect-all could not reach, is
+    // marked by now. Nobody waits for a reply any more.
+    DisconnectConnectedRows(true);
+    ThreadPhase.store(PHASE_NONE);
 }
 
 void CCommandThread::RunCycle() {

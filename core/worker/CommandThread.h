@@ -32,7 +32,9 @@
 //  - A command is stored under handOverGate_, which the worker closes for good once it
 //    has seen StopRequest. A command stored before that runs before the thread ends
 //    (its CommandLock released, its reply sent), none is stored after; so a stop never
-//    drops a command and the worker never ends holding CommandLock.
+//    drops a command and the worker never ends holding CommandLock. The disconnect a
+//    stop may carry (StopAfterHandedOver) needs no slot: it runs after that command,
+//    also where a hand-over was refused.
 //  - Nothing may hand a command over, nor start a modal loop, where the worker waits
 //    for this thread: inside the worker's sent WM_THREAD_UPDATE, or inside a sent
 //    message handled by one of the waits above. IsNested() tells; HandOver and
@@ -113,18 +115,24 @@ public:
     // there costs nothing, since only an exit hands over CMD_DISCONNECT_ALL.)
     bool InWorkerReply() const;
 
-    // The one way for the exit and for Windows' end of session to end the worker, after
-    // the last HandOver (CMD_DISCONNECT_ALL when a device is connected): sets StopRequest
-    // and OsDetectEvent, so that no wait for Windows holds the worker, resumes a thread
-    // never resumed, and waits for the thread's end, handling sent messages. The worker
-    // first runs whatever was handed over and not yet run, its sent reply included.
+    // What the worker does last, after whatever was handed over before the stop.
+    enum class LastWork { kNothing, kDisconnectAll };
+
+    // The one way for the exit and for Windows' end of session to end the worker: sets
+    // StopRequest and OsDetectEvent, so that no wait for Windows holds the worker,
+    // resumes a thread never resumed, and waits for the thread's end, handling sent
+    // messages. The worker first runs whatever was handed over and not yet run, its sent
+    // reply included, then `last`: kDisconnectAll disconnects every device still marked
+    // connected, without a reply and without waiting for Windows, so that a program that
+    // ends leaves no device in use even where its own CMD_DISCONNECT_ALL was refused
+    // (inside a wait of this thread's, or with the command slot taken).
     // True when the thread has ended; false when `ms` passed first, or inside the
     // worker's sent reply, where the worker waits for this thread and so could never
     // end: that is told after a short wait that lets the worker's reply through, since
     // InWorkerReply also holds in another sent message handled while the reply is on
     // its way. Call it holding neither DataLock nor the list's lock: the worker may
     // need them to finish its cycle or the command it runs.
-    bool StopAfterHandedOver(DWORD ms = INFINITE);
+    bool StopAfterHandedOver(DWORD ms = INFINITE, LastWork last = LastWork::kNothing);
 
     // The wait for the thread's end alone, after StopRequest and OsDetectEvent: handles
     // sent messages meanwhile, since the worker may be inside SendMessage (the reply to
@@ -205,8 +213,8 @@ private:
     // Clears the command (and the phase when asked) before the lock goes back, so the
     // user interface never sees the lock free with the old command still set.
     void FinishCommand(bool clearPhase);
-    // Once StopRequest is seen: closes the gate to hand-overs and runs the command that
-    // came through it before, if any.
+    // Once StopRequest is seen: closes the gate to hand-overs, runs the command that
+    // came through it before, if any, and then the stop's last work.
     void EndHandOvers();
     // The reply to CMD_DISCONNECT_ALL, sent, with the marks InWorkerReply reads.
     void SendReply(HWND notify, WPARAM wParam, LPARAM lParam);
@@ -223,8 +231,8 @@ private:
     // The user-interface side's checks and stores (CommandHandOver.cpp).
     bool MayHandOver() const;
     bool StoreCommand(int command, int phase, int row, const DeviceIdentity* target);
-    // StopRequest, then OsDetectEvent, and a suspended thread let run.
-    void RequestStop();
+    // The last work, then StopRequest, then OsDetectEvent, and a suspended thread let run.
+    void RequestStop(LastWork last = LastWork::kNothing);
     // When a destroyed object's thread still runs: stops it and waits a while.
     void EnsureEnded();
     // The identity handed over with CommandRow, or null when none was.
@@ -248,6 +256,9 @@ private:
 
     std::mutex handOverGate_;
     bool handOversClosed_ = false;
+    // Set before StopRequest, read by the worker once it has seen StopRequest; only ever
+    // set, so a second stop never takes back the first one's disconnect.
+    std::atomic<bool> disconnectAllOnStop_{false};
     // Set by HandOver(CMD_DISCONNECT_ALL) while it waits for the lock: the command
     // before it does not wait for Windows.
     std::atomic<bool> disconnectAllWaiting_{false};
