@@ -5,6 +5,7 @@
 #include "uninstaller/app/FolderRemoval.h"
 #include "uninstaller/app/ListedFile.h"
 #include "uninstaller/app/PathRules.h"
+#include "uninstaller/app/RegistryListValue.h"
 #include "uninstaller/app/RunBoxes.h"
 #include "uninstaller/app/StepPauses.h"
 #include "uninstaller/support/IniList.h"
@@ -140,6 +141,11 @@ void DeleteSharedFiles(HWND page, UninstallState* state) {
     const wchar_t* product = PickToken(sharedKey, L";", 1, 1);
     const wchar_t* company = PickToken(sharedKey, L";", 1, 0);
     if (company == nullptr || *company == 0 || product == nullptr || *product == 0) return;
+    // Checked before the run; a list changed since then must not reach the registry either.
+    if (const wchar_t* problem = SharedKeyProblem(company, product)) {
+        LogPrint(L"  Kept (%s): %s;%s", problem, company, product);
+        return;
+    }
 
     wchar_t companyKey[MAX_PATH] = L"Software";
     if (AppendPath(companyKey, MAX_PATH, company) < 0) return;

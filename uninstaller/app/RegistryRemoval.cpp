@@ -132,9 +132,14 @@ void DeleteControlPanelEntry(const wchar_t* keyPath) {
         wcscpy(path, entry.head);
         if (AppendPath(path, MAX_PATH, classId) < 0) continue;
         if (entry.tail && AppendPath(path, MAX_PATH, entry.tail) < 0) continue;
-        // Every key is tried: one that is missing (an entry without DefaultIcon, say) must
-        // not leave the class key behind.
-        if (!KeyExists(entry.root, path)) continue;
+        // The name-space entry shows the class is a control-panel item that a product put
+        // there. Without it the class may be anyone's, and nothing of it goes. With it every
+        // key is tried: one that is missing (an entry without DefaultIcon, say) must not
+        // leave the class key behind.
+        if (!KeyExists(entry.root, path)) {
+            if (&entry == &keys[0]) return;
+            continue;
+        }
         const LONG result = ::RegDeleteKeyExW(entry.root, path, KEY_WOW64_64KEY, 0);
         LogPrint(L"  Delete: %s\\%s, Error(0x%08x)", entry.rootName, path, static_cast<DWORD>(result));
         StepPause(kPauseMs);

@@ -23,7 +23,8 @@ void DeleteShortcutFromRegistryKey(HKEY root, const wchar_t* keyPath);
 // to the key path (the per-user pass shows the user's SID in front).
 void DeleteRegistryKey(HKEY root, const wchar_t* label, const wchar_t* keyPath, const wchar_t* shownPath = nullptr);
 
-// The "@CPL<sep><class id>" form: the control-panel name-space key and the class keys.
+// The "@CPL<sep><class id>" form: the control-panel name-space key and the class keys;
+// nothing at all when the class has no name-space key.
 void DeleteControlPanelEntry(const wchar_t* keyPath);
 
 // Calls `visit` for each value of every enabled entry's registry list that names a
