@@ -89,13 +89,15 @@ bool IsUsableListedPath(const wchar_t* value, DWORD length) {
 bool DeleteOneListedFile(HWND page, UninstallState* state, const KeptFiles& kept, const wchar_t* path,
                          const wchar_t* errorLine, bool boxFirst) {
     DWORD code = ERROR_SUCCESS;
-    const ListedFileResult result = DeleteListedFile(path, &kept, &code);
+    std::wstring scheduledAs;
+    const ListedFileResult result = DeleteListedFile(path, &kept, &code, &scheduledAs);
     if (result == ListedFileResult::Kept) return false;
     LogPrint(L"  Delete: %s", path);
     if (result == ListedFileResult::Deleted) return true;
     const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
     if (result == ListedFileResult::DeleteAtRestart) {
         LogPrint(errorLine, code);
+        if (!scheduledAs.empty()) LogPrint(L"    --> Renamed: %s", scheduledAs);
         LogPrint(L"    --> Delete at restart.");
         state->rebootFlag = 1;
         return true;
