@@ -94,6 +94,12 @@ protected:
         SetListedFileApi(nullptr);
         fake = nullptr;
     }
+    void Answer(DWORD deleteResult, DWORD openResult, DWORD renameResult) {
+        fake_ = FakeFileSystem();
+        fake_.deleteResult = deleteResult;
+        fake_.openResult = openResult;
+        fake_.renameResult = renameResult;
+    }
     FakeFileSystem fake_;
 };
 
@@ -119,7 +125,7 @@ TEST_F(ListedFilesInUse, OnlyAFileInUseWaitsForTheRestartUnderANameOfItsOwn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fake_ = {c.deleteResult, c.openResult, c.renameResult};
+        Answer(c.deleteResult, c.openResult, c.renameResult);
         DWORD error = 0;
         std::wstring scheduledAs = L"x";
         EXPECT_EQ(c.result, DeleteListedFile(path.c_str(), nullptr, &error, &scheduledAs));
@@ -143,7 +149,7 @@ TEST_F(ListedFilesInUse, OnlyAFileInUseWaitsForTheRestartUnderANameOfItsOwn) {
 
 TEST_F(ListedFilesInUse, AReadOnlyFileThatStaysIsReadOnlyStill) {
     const std::wstring path = folder_.Path(L"readonly.dat");
-    fake_ = {ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED};
+    Answer(ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED);
     DWORD error = 0;
     EXPECT_EQ(ListedFileResult::Failed, DeleteListedFile(path.c_str(), nullptr, &error));
     EXPECT_NE(0u, ::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
