@@ -5,6 +5,7 @@
 #include "uninstaller/app/FolderRemoval.h"
 #include "uninstaller/app/ListedFile.h"
 #include "uninstaller/app/PathRules.h"
+#include "uninstaller/app/RegistryListValue.h"
 #include "uninstaller/app/RunBoxes.h"
 #include "uninstaller/app/StepPauses.h"
 #include "uninstaller/support/IniList.h"
@@ -88,13 +89,15 @@ bool IsUsableListedPath(const wchar_t* value, DWORD length) {
 bool DeleteOneListedFile(HWND page, UninstallState* state, const KeptFiles& kept, const wchar_t* path,
                          const wchar_t* errorLine, bool boxFirst) {
     DWORD code = ERROR_SUCCESS;
-    const ListedFileResult result = DeleteListedFile(path, &kept, &code);
+    std::wstring scheduledAs;
+    const ListedFileResult result = DeleteListedFile(path, &kept, &code, &scheduledAs);
     if (result == ListedFileResult::Kept) return false;
     LogPrint(L"  Delete: %s", path);
     if (result == ListedFileResult::Deleted) return true;
     const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
     if (result == ListedFileResult::DeleteAtRestart) {
         LogPrint(errorLine, code);
+        if (!scheduledAs.empty()) LogPrint(L"    --> Renamed: %s", scheduledAs);
         LogPrint(L"    --> Delete at restart.");
         state->rebootFlag = 1;
         return true;
@@ -140,6 +143,11 @@ void DeleteSharedFiles(HWND page, UninstallState* state) {
     const wchar_t* product = PickToken(sharedKey, L";", 1, 1);
     const wchar_t* company = PickToken(sharedKey, L";", 1, 0);
     if (company == nullptr || *company == 0 || product == nullptr || *product == 0) return;
+    // Checked before the run; a list changed since then must not reach the registry either.
+    if (const wchar_t* problem = SharedKeyProblem(company, product)) {
+        LogPrint(L"  Kept (%s): %s;%s", problem, company, product);
+        return;
+    }
 
     wchar_t companyKey[MAX_PATH] = L"Software";
     if (AppendPath(companyKey, MAX_PATH, company) < 0) return;

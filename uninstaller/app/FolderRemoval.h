@@ -9,5 +9,6 @@
 // removed. 1; 0 for a null path.
 int RemoveFolderChain(const wchar_t* folder);
 
-// A drive or share root, or one of the shell folders above.
+// A drive or share root, or one of the shell folders above, by its name or, for one
+// that exists, by its identity on disk (any spelling that reaches it).
 bool IsProtectedFolder(const wchar_t* folder);

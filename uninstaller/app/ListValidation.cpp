@@ -53,11 +53,14 @@ const wchar_t* RegistryRule(const wchar_t* value) {
     return RegistryListValueProblem(parsed);
 }
 
+// Read as the shared-files step reads it: the company up to the first ";", the product
+// up to the next.
 const wchar_t* SharedKeyRule(const wchar_t* value) {
-    for (const std::wstring_view name : SplitFields(value)) {
-        if (name.find(L'\\') != std::wstring_view::npos) return L"a company or product name with a backslash";
-    }
-    return nullptr;
+    const std::wstring_view text(value);
+    const size_t split = text.find(L';');
+    if (split == std::wstring_view::npos) return nullptr;
+    const std::wstring_view product = text.substr(split + 1);
+    return SharedKeyProblem(text.substr(0, split), product.substr(0, product.find(L';')));
 }
 
 ValueRule FirewallRule(FirewallList list) {

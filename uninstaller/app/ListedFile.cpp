@@ -1,5 +1,7 @@
 #include "uninstaller/app/ListedFile.h"
 
+#include "base/Format.h"
+#include "base/Handle.h"
 #include "uninstaller/app/PathRules.h"
 
 namespace {
@@ -16,7 +18,52 @@ bool IsKeptUnderAnotherName(const wchar_t* path, const KeptFiles& kept) {
     return ReadFileIdentity(path, &info) && kept.IsIdentity(info);
 }
 
+DWORD DeleteFileCall(const wchar_t* path) { return ::DeleteFileW(path) ? ERROR_SUCCESS : ::GetLastError(); }
+
+DWORD OpenForDeleteCall(const wchar_t* path) {
+    base::UniqueHandle file(::CreateFileW(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file ? ERROR_SUCCESS : ::GetLastError();
+}
+
+DWORD RenameFileCall(const wchar_t* from, const wchar_t* to) {
+    return ::MoveFileExW(from, to, 0) ? ERROR_SUCCESS : ::GetLastError();
+}
+
+DWORD DeleteAtRestartCall(const wchar_t* path) {
+    return ::MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? ERROR_SUCCESS : ::GetLastError();
+}
+
+const ListedFileApi kSystemApi = {DeleteFileCall, OpenForDeleteCall, RenameFileCall, DeleteAtRestartCall};
+ListedFileApi g_api = kSystemApi;
+
+// Whether a file that would not go is in use. A sharing violation says so. "Access
+// denied" is said both for a running program's image, which Windows does not delete
+// while it is mapped, and for a file whose ACL refuses us: only the image can still be
+// opened for deletion.
+bool IsInUse(const wchar_t* path, DWORD code) {
+    if (code == ERROR_SHARING_VIOLATION) return true;
+    if (code != ERROR_ACCESS_DENIED) return false;
+    const DWORD opened = g_api.openForDelete(path);
+    return opened == ERROR_SUCCESS || opened == ERROR_SHARING_VIOLATION;
+}
+
+// Gives a file in use a unique name in its own folder (a running image can be renamed);
+// the new name, or empty when it could not be renamed.
+std::wstring RenameInUse(const wchar_t* path) {
+    for (unsigned attempt = 0; attempt < 8; ++attempt) {
+        const std::wstring unique = base::Format(L"%s.%u-%u-%u.del", path, ::GetCurrentProcessId(),
+                                                 static_cast<unsigned>(::GetTickCount64() & 0xffffffu), attempt);
+        const DWORD renamed = g_api.renameFile(path, unique.c_str());
+        if (renamed == ERROR_SUCCESS) return unique;
+        if (renamed != ERROR_ALREADY_EXISTS && renamed != ERROR_FILE_EXISTS) break;
+    }
+    return {};
+}
+
 }  // namespace
+
+void SetListedFileApi(const ListedFileApi* api) { g_api = api ? *api : kSystemApi; }
 
 KeptFiles::KeptFiles(const std::vector<std::wstring>& paths) {
     for (const std::wstring& path : paths) {
@@ -48,24 +95,31 @@ bool KeptFiles::IsIdentity(const BY_HANDLE_FILE_INFORMATION& info) const {
     return false;
 }
 
-ListedFileResult DeleteListedFile(const wchar_t* path, const KeptFiles* kept, DWORD* error) {
+ListedFileResult DeleteListedFile(const wchar_t* path, const KeptFiles* kept, DWORD* error,
+                                  std::wstring* scheduledAs) {
     if (error) *error = ERROR_SUCCESS;
+    if (scheduledAs) scheduledAs->clear();
     if (kept != nullptr && (kept->IsNamedBy(path) || IsKeptUnderAnotherName(path, *kept))) return ListedFileResult::Kept;
-    DWORD code = ERROR_SUCCESS;
-    if (::DeleteFileW(path)) return ListedFileResult::Deleted;
-    code = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesW(path);
-    // A folder gives "access denied" too; it is never a listed file.
     const bool isFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // Windows refuses to delete a read-only file.
+    const bool readOnly = isFile && (attributes & FILE_ATTRIBUTE_READONLY) &&
+                          ::SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    const DWORD code = g_api.deleteFile(path);
+    if (code == ERROR_SUCCESS) return ListedFileResult::Deleted;
     if (error) *error = code;
-    if (!isFile || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) return ListedFileResult::Failed;
-    if (code == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY) &&
-        ::SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY)) {
-        if (::DeleteFileW(path)) {
-            if (error) *error = ERROR_SUCCESS;
-            return ListedFileResult::Deleted;
-        }
+    if (!isFile || !IsInUse(path, code)) {
+        // What stays is as it was.
+        if (readOnly) ::SetFileAttributesW(path, attributes);
+        return ListedFileResult::Failed;
     }
-    return ::MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? ListedFileResult::DeleteAtRestart
-                                                                      : ListedFileResult::Failed;
+    const std::wstring renamed = RenameInUse(path);
+    const wchar_t* scheduled = renamed.empty() ? path : renamed.c_str();
+    if (g_api.deleteAtRestart(scheduled) != ERROR_SUCCESS) {
+        if (!renamed.empty()) g_api.renameFile(renamed.c_str(), path);
+        if (readOnly) ::SetFileAttributesW(path, attributes);
+        return ListedFileResult::Failed;
+    }
+    if (scheduledAs) *scheduledAs = renamed;
+    return ListedFileResult::DeleteAtRestart;
 }

@@ -1,5 +1,7 @@
 #include "uninstaller/app/RegistryListValue.h"
 
+#include "uninstaller/app/SystemRegistryKeys.h"
+
 #include <cwchar>
 #include <string_view>
 #include <vector>
@@ -26,29 +28,48 @@ std::vector<std::wstring_view> Components(const wchar_t* path) {
 }
 
 // The classes as seen under HCR or below Software\Classes: `at` is the first component
-// inside them.
-bool IsProtectedClassesKey(const std::vector<std::wstring_view>& parts, size_t at) {
-    const size_t count = parts.size() - at;
-    if (count == 0) return true;
-    if (Equal(parts[at], L"CLSID")) return count == 1;
-    if (Equal(parts[at], L"Wow6432Node")) return count == 1 || (count == 2 && Equal(parts[at + 1], L"CLSID"));
+// inside them. A product's class identifier, or a ProgID or extension that is not the
+// system's.
+bool IsProductClassesKey(const std::vector<std::wstring_view>& parts, size_t at) {
+    if (at >= parts.size()) return false;
+    if (Equal(parts[at], L"Wow6432Node")) return IsProductClassesKey(parts, at + 1);
+    if (IsClassIdContainer(parts[at])) return at + 1 < parts.size() && IsClassIdText(parts[at + 1]);
+    return !IsSystemClassName(parts[at]);
+}
+
+// The components from `from` to `to`, joined.
+std::wstring Joined(const std::vector<std::wstring_view>& parts, size_t from, size_t to) {
+    std::wstring joined;
+    for (size_t i = from; i < to; ++i) {
+        if (!joined.empty()) joined += L'\\';
+        joined.append(parts[i]);
+    }
+    return joined;
+}
+
+// Inside Software\Microsoft only a product's own subkey of a few keys: its Uninstall and
+// App Paths entries, its control-panel name-space entry.
+bool IsProductKeyBelowMicrosoft(const std::vector<std::wstring_view>& parts, size_t at) {
+    for (size_t product = at + 1; product < parts.size(); ++product) {
+        bool needsClassId = false;
+        if (IsProductContainerBelowMicrosoft(Joined(parts, at, product), &needsClassId))
+            return !needsClassId || IsClassIdText(parts[product]);
+    }
     return false;
 }
 
-// A path inside a hive (HKLM, a user's hive, the current configuration).
-bool IsProtectedHiveKey(const std::vector<std::wstring_view>& parts, size_t at) {
-    const size_t count = parts.size() - at;
-    if (count <= 1) return true;
-    if (Equal(parts[at], L"System")) return true;
-    if (!Equal(parts[at], L"Software")) return false;
+// A path inside a hive (HKLM, a user's hive, the current configuration). Outside Software
+// everything is the system's (System, Control Panel, Environment, the hardware).
+bool IsProductHiveKey(const std::vector<std::wstring_view>& parts, size_t at) {
+    if (parts.size() < at + 2 || !Equal(parts[at], L"Software")) return false;
     size_t next = at + 1;
-    if (Equal(parts[next], L"Wow6432Node")) {
-        if (count == 2) return true;
-        ++next;
-    }
-    if (Equal(parts[next], L"Microsoft")) return true;
-    if (Equal(parts[next], L"Classes")) return IsProtectedClassesKey(parts, next + 1);
-    return false;
+    if (Equal(parts[next], L"Wow6432Node") && ++next == parts.size()) return false;
+    if (Equal(parts[next], L"Classes")) return IsProductClassesKey(parts, next + 1);
+    if (Equal(parts[next], L"Microsoft")) return IsProductKeyBelowMicrosoft(parts, next + 1);
+    // Policies\<vendor>\<product>: the vendor's key holds all its products' policies.
+    if (IsTwoLevelSoftwareKey(parts[next]))
+        return parts.size() >= next + 3 && !Equal(parts[next + 1], L"Microsoft");
+    return !IsSharedSoftwareKey(parts[next]);
 }
 
 // How a list value's path is read below its root.
@@ -68,38 +89,6 @@ HiveKind ReadAs(const wchar_t* prefix, const std::vector<std::wstring_view>& par
         Equal(parts[0].substr(parts[0].size() - kClassesSuffix.size()), kClassesSuffix))
         return HiveKind::UserClasses;
     return HiveKind::User;
-}
-
-bool StartsWith(std::wstring_view text, std::wstring_view head) {
-    return text.size() >= head.size() && Equal(text.substr(0, head.size()), head);
-}
-
-// The shared keys below Software (or Software\Wow6432Node), and below a control set.
-constexpr const wchar_t* kSharedSoftwareKeys[] = {
-    L"Microsoft\\Windows\\CurrentVersion\\Run",
-    L"Microsoft\\Windows\\CurrentVersion\\RunOnce",
-    L"Microsoft\\Windows\\CurrentVersion\\RunOnceEx",
-    L"Microsoft\\Windows\\CurrentVersion\\RunServices",
-    L"Microsoft\\Windows\\CurrentVersion\\RunServicesOnce",
-    L"Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run",
-    L"Microsoft\\Windows\\CurrentVersion\\Uninstall",
-};
-constexpr const wchar_t* kSharedSystemKeys[] = {
-    L"Control\\Session Manager\\Environment",
-};
-
-// The components from `at` on, joined, are one of `keys`.
-template <size_t N>
-bool EndsWithOneOf(const std::vector<std::wstring_view>& parts, size_t at, const wchar_t* const (&keys)[N]) {
-    std::wstring rest;
-    for (size_t i = at; i < parts.size(); ++i) {
-        if (!rest.empty()) rest += L'\\';
-        rest.append(parts[i]);
-    }
-    for (const wchar_t* key : keys) {
-        if (Equal(rest, key)) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -137,51 +126,39 @@ bool SplitSubtreeMarker(const wchar_t* path, std::wstring* key) {
     return true;
 }
 
-bool IsProtectedRegistryKey(const wchar_t* prefix, const wchar_t* keyPath) {
+bool IsProductRegistryKey(const wchar_t* prefix, const wchar_t* keyPath) {
     const std::vector<std::wstring_view> parts = Components(keyPath ? keyPath : L"");
     switch (ReadAs(prefix, parts)) {
-    case HiveKind::Classes: return IsProtectedClassesKey(parts, 0);
-    case HiveKind::UserClasses: return IsProtectedClassesKey(parts, 1);
-    case HiveKind::User: return parts.size() <= 1 || IsProtectedHiveKey(parts, 1);
+    case HiveKind::Classes: return IsProductClassesKey(parts, 0);
+    case HiveKind::UserClasses: return IsProductClassesKey(parts, 1);
+    case HiveKind::User: return IsProductHiveKey(parts, 1);
     case HiveKind::Hive: break;
     }
-    return IsProtectedHiveKey(parts, 0);
-}
-
-bool IsSharedValueKey(const wchar_t* prefix, const wchar_t* keyPath) {
-    const std::vector<std::wstring_view> parts = Components(keyPath ? keyPath : L"");
-    size_t at = 0;
-    switch (ReadAs(prefix, parts)) {
-    case HiveKind::Classes: return parts.empty();
-    case HiveKind::UserClasses: return parts.size() <= 1;
-    case HiveKind::User: at = 1; break;
-    case HiveKind::Hive: break;
-    }
-    if (parts.size() <= at + 1) return true;
-    size_t next = at;
-    if (Equal(parts[next], L"Software")) {
-        ++next;
-        if (next < parts.size() && Equal(parts[next], L"Wow6432Node")) ++next;
-        return EndsWithOneOf(parts, next, kSharedSoftwareKeys);
-    }
-    // Any control set: CurrentControlSet is a link to one of them.
-    if (Equal(parts[next], L"System") && next + 1 < parts.size() &&
-        (Equal(parts[next + 1], L"CurrentControlSet") || StartsWith(parts[next + 1], L"ControlSet")))
-        return EndsWithOneOf(parts, next + 2, kSharedSystemKeys);
-    return false;
+    return IsProductHiveKey(parts, 0);
 }
 
 const wchar_t* RegistryListValueProblem(const RegistryListValue& value) {
     if (value.root == nullptr || value.path.empty()) return nullptr;
     if (value.path[0] == L'@') {
         const bool controlPanel = _wcsnicmp(value.path.c_str(), L"@CPL", 4) == 0 && value.path.size() > 5;
-        return controlPanel && wcschr(value.path.c_str() + 5, L'\\') ? L"a class identifier with a backslash"
-                                                                      : nullptr;
+        return controlPanel && !IsClassIdText(value.path.c_str() + 5) ? L"not a class identifier" : nullptr;
     }
     std::wstring subtree;
     if (SplitSubtreeMarker(value.path.c_str(), &subtree))
-        return IsProtectedRegistryKey(value.prefix.c_str(), subtree.c_str()) ? L"the subtree of a protected key"
-                                                                            : nullptr;
-    return IsSharedValueKey(value.prefix.c_str(), value.path.c_str()) ? L"a key that holds other programs' values"
-                                                                    : nullptr;
+        return IsProductRegistryKey(value.prefix.c_str(), subtree.c_str()) ? nullptr
+                                                                           : L"the subtree of a protected key";
+    // A plain key goes with its values: one that is not the product's holds everyone's.
+    return IsProductRegistryKey(value.prefix.c_str(), value.path.c_str()) ? nullptr
+                                                                          : L"a key that holds other programs' values";
+}
+
+const wchar_t* SharedKeyProblem(std::wstring_view company, std::wstring_view product) {
+    if (company.empty() || product.empty()) return nullptr;
+    if (company.find(L'\\') != std::wstring_view::npos || product.find(L'\\') != std::wstring_view::npos)
+        return L"a company or product name with a backslash";
+    const std::wstring companyKey = L"Software\\" + std::wstring(company);
+    const std::wstring productKey = companyKey + L"\\" + std::wstring(product);
+    if (!IsProductRegistryKey(L"HLM", companyKey.c_str()) || !IsProductRegistryKey(L"HLM", productKey.c_str()))
+        return L"a company key that is not a vendor's";
+    return nullptr;
 }

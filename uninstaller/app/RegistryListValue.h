@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 constexpr DWORD REGISTRY_LIST_VALUE_CHARS = 260;
 
@@ -26,20 +27,23 @@ HKEY RegistryRootForPrefix(const wchar_t* prefix);
 // one trailing backslash removed (empty: the root itself).
 bool SplitSubtreeMarker(const wchar_t* path, std::wstring* key);
 
-// True for a key whose whole subtree must never go, whatever a list says: a root or
-// a hive, any key right below one (Software, System, Control Panel, ...), everything
-// at or below Software\Microsoft (the Run and Uninstall keys among them),
-// Software\Classes, CLSID and the Wow6432Node forms of these. The prefix decides how
-// the path is read: under HU the first component is the user's hive (a "_Classes" hive
-// holds classes), under HCR the path lies in the classes.
-bool IsProtectedRegistryKey(const wchar_t* prefix, const wchar_t* keyPath);
-
-// True for a key that must not go even as a plain key: one whose values belong to
-// everyone and that often has no subkeys, so that deleting it would take every other
-// program's values with it. A root or a hive, any key right below one (a user's
-// Environment), the Run and Uninstall keys, the system's environment.
-bool IsSharedValueKey(const wchar_t* prefix, const wchar_t* keyPath);
+// True for a key that belongs to one product, which a list may remove with its values
+// or with its subtree: a key of a vendor below Software, and inside the places that
+// Windows and every program share (Software\Microsoft, Software\Policies, the classes)
+// only a product's own entry (Uninstall\<name>, App Paths\<name>, CLSID\{id},
+// Interface\{id}, TypeLib\{id}, AppID\{id}, a ProgID or extension that is not one of
+// the system's). Nothing outside Software (System, Control Panel, Environment) and no
+// root or hive. The prefix decides how the path is read: under HU the first component
+// is the user's hive (a "_Classes" hive holds classes), under HCR the path lies in the
+// classes.
+bool IsProductRegistryKey(const wchar_t* prefix, const wchar_t* keyPath);
 
 // Null when the value may be acted on, else why not: the subtree of a protected key, a
-// shared key as a plain key, a control-panel class that is a path.
+// key that is not the product's as a plain key, a control-panel entry whose class is
+// not a class identifier.
 const wchar_t* RegistryListValueProblem(const RegistryListValue& value);
+
+// The [SHARED] SHAREDKEY names: HKLM\Software\<company> and its <product> subkey go
+// when the product is removed, so both must be keys that a vendor owns. Null when
+// sound (or when a name is missing, which removes nothing), else why not.
+const wchar_t* SharedKeyProblem(std::wstring_view company, std::wstring_view product);

@@ -1,6 +1,7 @@
 #include "uninstaller/app/RegistryRemoval.h"
 
 #include "base/Handle.h"
+#include "uninstaller/app/FinalPath.h"
 #include "uninstaller/app/PathRules.h"
 #include "uninstaller/app/StepPauses.h"
 #include "uninstaller/app/UserHives.h"
@@ -40,8 +41,24 @@ bool EndsWithLnk(const wchar_t* path) {
     return length > 4 && ::CompareStringOrdinal(path + length - 4, 4, L".lnk", 4, TRUE) == CSTR_EQUAL;
 }
 
+// Deletes the shortcut only where it really lies inside `folder` (a final path). The
+// file is opened first and deleted through that handle, so that a junction or link
+// changed between the check and the deletion cannot point it elsewhere.
+bool DeleteShortcutInside(const wchar_t* path, const std::wstring& folder) {
+    base::UniqueHandle file(::CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!::GetFileInformationByHandle(file.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !IsFinalPathInside(FinalPathOf(file.Get()), folder))
+        return false;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
+}
+
 // The file that a key's "Shortcut" value names, when it is one we may delete.
-void DeleteRecordedShortcut(HKEY key) {
+void DeleteRecordedShortcut(HKEY key, const wchar_t* within) {
     wchar_t path[kShortcutValueBytes / sizeof(wchar_t) + 1] = {};
     DWORD size = kShortcutValueBytes;
     DWORD type = 0;
@@ -55,21 +72,28 @@ void DeleteRecordedShortcut(HKEY key) {
         LogPrint(L"  Shortcut kept (not a .lnk file by full path): %s", path);
         return;
     }
-    ::DeleteFileW(path);
+    if (within == nullptr) {
+        ::DeleteFileW(path);
+    } else if (!DeleteShortcutInside(path, FinalPathOfExisting(within))) {
+        // A user can write anything into the own hive, and this run has an administrator's
+        // rights: the user's records reach no file outside the user's profile.
+        LogPrint(L"  Shortcut kept (not inside the user's profile): %s", path);
+        return;
+    }
     LogPrint(L"  Delete : %s", path);
     StepPause(kPauseMs);
 }
 
 }  // namespace
 
-void DeleteShortcutFromRegistryKey(HKEY root, const wchar_t* keyPath) {
+void DeleteShortcutFromRegistryKey(HKEY root, const wchar_t* keyPath, const wchar_t* within) {
     if (keyPath == nullptr || *keyPath == 0) return;
     std::wstring subtree;
     if (!SplitSubtreeMarker(keyPath, &subtree)) {
         HKEY opened = nullptr;
         if (::RegOpenKeyExW(root, keyPath, 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS) return;
         base::UniqueRegKey key(opened);
-        DeleteRecordedShortcut(key.Get());
+        DeleteRecordedShortcut(key.Get(), within);
         return;
     }
     if (subtree.empty()) return;
@@ -85,7 +109,7 @@ void DeleteShortcutFromRegistryKey(HKEY root, const wchar_t* keyPath) {
         HKEY child = nullptr;
         if (::RegOpenKeyExW(parent.Get(), name, 0, KEY_READ | KEY_WOW64_64KEY, &child) != ERROR_SUCCESS) continue;
         base::UniqueRegKey key(child);
-        DeleteRecordedShortcut(key.Get());
+        DeleteRecordedShortcut(key.Get(), within);
     }
 }
 
@@ -132,9 +156,14 @@ void DeleteControlPanelEntry(const wchar_t* keyPath) {
         wcscpy(path, entry.head);
         if (AppendPath(path, MAX_PATH, classId) < 0) continue;
         if (entry.tail && AppendPath(path, MAX_PATH, entry.tail) < 0) continue;
-        // Every key is tried: one that is missing (an entry without DefaultIcon, say) must
-        // not leave the class key behind.
-        if (!KeyExists(entry.root, path)) continue;
+        // The name-space entry shows the class is a control-panel item that a product put
+        // there. Without it the class may be anyone's, and nothing of it goes. With it every
+        // key is tried: one that is missing (an entry without DefaultIcon, say) must not
+        // leave the class key behind.
+        if (!KeyExists(entry.root, path)) {
+            if (&entry == &keys[0]) return;
+            continue;
+        }
         const LONG result = ::RegDeleteKeyExW(entry.root, path, KEY_WOW64_64KEY, 0);
         LogPrint(L"  Delete: %s\\%s, Error(0x%08x)", entry.rootName, path, static_cast<DWORD>(result));
         StepPause(kPauseMs);
@@ -165,7 +194,11 @@ int RemoveRegistryEntries(HWND page, UninstallState* state) {
     if (state == nullptr || state->sectionNames == nullptr) return 0;
     RemoveRegistryAllUsers(page, state);
     ForEachRegistryListValue(state, [](const RegistryListValue& value) {
-        DeleteShortcutFromRegistryKey(value.root, value.path.c_str());
+        // A key of HKEY_USERS lies in a user's hive: its records name that user's files.
+        const std::wstring profile =
+            value.root == HKEY_USERS ? UserProfileOfHiveKey(value.path.c_str()) : std::wstring();
+        DeleteShortcutFromRegistryKey(value.root, value.path.c_str(),
+                                      value.root == HKEY_USERS ? profile.c_str() : nullptr);
         DeleteRegistryKey(value.root, value.prefix.c_str(), value.path.c_str());
     });
     return 1;

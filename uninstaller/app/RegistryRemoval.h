@@ -16,14 +16,16 @@ int RemoveRegistryEntries(HWND page, UninstallState* state);
 
 // Deletes the shortcut files recorded under the key ("Shortcut" values): of the key
 // itself, or with the subtree marker of each of its direct subkeys. Only a ".lnk" file
-// given by a full path is ever deleted.
-void DeleteShortcutFromRegistryKey(HKEY root, const wchar_t* keyPath);
+// given by a full path is ever deleted; with `within`, only one that really lies inside
+// that folder (none when it is empty), which a user's hive gives as the user's profile.
+void DeleteShortcutFromRegistryKey(HKEY root, const wchar_t* keyPath, const wchar_t* within = nullptr);
 
 // Deletes the key by its form and logs "  <label> <shown path>"; `shownPath` defaults
 // to the key path (the per-user pass shows the user's SID in front).
 void DeleteRegistryKey(HKEY root, const wchar_t* label, const wchar_t* keyPath, const wchar_t* shownPath = nullptr);
 
-// The "@CPL<sep><class id>" form: the control-panel name-space key and the class keys.
+// The "@CPL<sep><class id>" form: the control-panel name-space key and the class keys;
+// nothing at all when the class has no name-space key.
 void DeleteControlPanelEntry(const wchar_t* keyPath);
 
 // Calls `visit` for each value of every enabled entry's registry list that names a

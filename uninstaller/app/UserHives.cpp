@@ -10,7 +10,9 @@
 #include "uninstaller/support/Registry.h"
 
 #include <cwchar>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -20,7 +22,8 @@ LONG OpenLoadedHive(const wchar_t* sid, HKEY* hive) {
 LONG LoadHive(const wchar_t* sid, const wchar_t* hiveFile) { return ::RegLoadKeyW(HKEY_USERS, sid, hiveFile); }
 LONG UnloadHive(const wchar_t* sid) { return ::RegUnLoadKeyW(HKEY_USERS, sid); }
 
-const UserHiveApi kSystemApi = {EnumerateLocalUsers, FindProfileFolder, OpenLoadedHive, LoadHive, UnloadHive};
+const UserHiveApi kSystemApi = {EnumerateLocalUsers, FindProfileFolder, OpenLoadedHive, LoadHive, UnloadHive,
+                                EnablePrivilege};
 UserHiveApi g_api = kSystemApi;
 
 class LocalUserList {
@@ -40,57 +43,129 @@ private:
     LocalUserEntry* users_;
 };
 
-// The HCU values of the list, removed inside one user's hive. Values of the other roots
-// are machine-wide: they are not the user's, and the pass under the own roots removes them.
-void RemoveFromHive(const UninstallState* state, HKEY hive, const wchar_t* sid) {
+// Windows keeps a user's own classes (HKCU\Software\Classes) in a hive of their own,
+// UsrClass.dat in the profile's local application data. At logon it loads that file as
+// HKEY_USERS\<SID>_Classes and links the user's Software\Classes to it; ntuser.dat loaded
+// alone holds no classes. For a user who is not logged on it is loaded beside ntuser.dat.
+constexpr wchar_t kClassesHiveFile[] = L"AppData\\Local\\Microsoft\\Windows\\UsrClass.dat";
+constexpr wchar_t kClassesHiveSuffix[] = L"_Classes";
+constexpr std::wstring_view kClassesKey = L"Software\\Classes\\";
+// A hive that will not unload at once is usually still held by a handle the system closes
+// a moment later.
+constexpr DWORD kUnloadRetryMs = 200;
+
+// The part of an HCU path inside the user's classes hive; false for a path outside it.
+bool PathInClassesHive(const std::wstring& path, std::wstring* inClasses) {
+    if (path.size() <= kClassesKey.size() ||
+        ::CompareStringOrdinal(path.c_str(), static_cast<int>(kClassesKey.size()), kClassesKey.data(),
+                               static_cast<int>(kClassesKey.size()), TRUE) != CSTR_EQUAL)
+        return false;
+    *inClasses = path.substr(kClassesKey.size());
+    return true;
+}
+
+// The HCU values of the list, removed inside one of the user's hives: the user's hive
+// (`classesHive` false) or the user's classes hive, which gets the values below
+// Software\Classes. Values of the other roots are machine-wide: they are not the user's,
+// and the pass under the own roots removes them. Recorded shortcuts go only from inside
+// the user's profile.
+void RemoveFromHive(const UninstallState* state, HKEY hive, const wchar_t* hiveName, const wchar_t* profile,
+                    bool classesHive) {
     ForEachRegistryListValue(state, [&](const RegistryListValue& value) {
         if (value.root != HKEY_CURRENT_USER) return;
+        std::wstring path = value.path;
+        if (classesHive && !PathInClassesHive(value.path, &path)) return;
         LogPrint(L"  Delete : %s\\%s ", value.prefix, value.path);
         wchar_t shown[MAX_PATH] = {};
-        base::CopyText(shown, sid);
-        if (AppendPath(shown, MAX_PATH, value.path.c_str()) < 0) {
+        base::CopyText(shown, hiveName);
+        if (AppendPath(shown, MAX_PATH, path.c_str()) < 0) {
             LogPrint(L"    --> Too long for the user's hive.");
             return;
         }
-        DeleteShortcutFromRegistryKey(hive, value.path.c_str());
-        DeleteRegistryKey(hive, L"HKEY_USERS", value.path.c_str(), shown);
+        DeleteShortcutFromRegistryKey(hive, path.c_str(), profile);
+        DeleteRegistryKey(hive, L"HKEY_USERS", path.c_str(), shown);
     });
 }
 
-void RemoveForUser(const UninstallState* state, const LocalUserEntry& user) {
-    const wchar_t* sid = user.sidString;
-    HKEY opened = nullptr;
-    if (g_api.openHive(sid, &opened) == ERROR_SUCCESS) {
-        // A loaded hive belongs to a user who is logged on (or to us): work on it in place
-        // and leave it loaded.
-        LogPrint(L"  Userhive: HKEY_USERS\\%s ", sid);
-        base::UniqueRegKey hive(opened);
-        RemoveFromHive(state, hive.Get(), sid);
-        return;
+// Unloads a hive this pass loaded, and says how that went: a hive left loaded keeps the
+// user's file locked until the next start.
+void UnloadLoadedHive(const wchar_t* name) {
+    LONG result = g_api.unloadHive(name);
+    if (result != ERROR_SUCCESS) {
+        LogPrint(L"  Unload: HKEY_USERS\\%s, Error(0x%08x)", name, static_cast<DWORD>(result));
+        ::Sleep(kUnloadRetryMs);
+        result = g_api.unloadHive(name);
     }
-    wchar_t hiveFile[MAX_PATH] = {};
-    if (!g_api.findProfileFolder(sid, hiveFile, MAX_PATH) || CheckListedPath(hiveFile) != PathProblem::None ||
-        AppendPath(hiveFile, MAX_PATH, L"ntuser.dat") < 0) {
-        LogPrint(L"  No profile: %s ", sid);
-        return;
-    }
+    LogPrint(L"  Unload: HKEY_USERS\\%s, Error(0x%08x)", name, static_cast<DWORD>(result));
+}
+
+// Loads one hive file of a user who is not logged on under `name`, removes the values in
+// it and unloads it again.
+void RemoveFromHiveFile(const UninstallState* state, const wchar_t* name, const wchar_t* hiveFile,
+                        const wchar_t* profile, bool classesHive) {
     LogPrint(L"  Userfile: %s ", hiveFile);
-    const LONG loaded = g_api.loadHive(sid, hiveFile);
+    const LONG loaded = g_api.loadHive(name, hiveFile);
     if (loaded != ERROR_SUCCESS) {
         LogPrint(L"    --> Error: 0x%08x", static_cast<DWORD>(loaded));
         return;
     }
-    if (g_api.openHive(sid, &opened) == ERROR_SUCCESS) {
+    HKEY opened = nullptr;
+    if (g_api.openHive(name, &opened) == ERROR_SUCCESS) {
         base::UniqueRegKey hive(opened);
-        RemoveFromHive(state, hive.Get(), sid);
+        RemoveFromHive(state, hive.Get(), name, profile, classesHive);
     }
     // Every handle into the hive is closed by now, so it can go.
-    g_api.unloadHive(sid);
+    UnloadLoadedHive(name);
+}
+
+void RemoveForUser(const UninstallState* state, const LocalUserEntry& user) {
+    const wchar_t* sid = user.sidString;
+    wchar_t profile[MAX_PATH] = {};
+    const bool hasProfile =
+        g_api.findProfileFolder(sid, profile, MAX_PATH) && CheckListedPath(profile) == PathProblem::None;
+    if (!hasProfile) profile[0] = 0;
+    HKEY opened = nullptr;
+    if (g_api.openHive(sid, &opened) == ERROR_SUCCESS) {
+        // A loaded hive belongs to a user who is logged on (or to us): work on it in place
+        // and leave it loaded. Its Software\Classes leads to the user's loaded classes.
+        LogPrint(L"  Userhive: HKEY_USERS\\%s ", sid);
+        base::UniqueRegKey hive(opened);
+        RemoveFromHive(state, hive.Get(), sid, profile, false);
+        return;
+    }
+    wchar_t hiveFile[MAX_PATH] = {};
+    wchar_t classesFile[MAX_PATH] = {};
+    if (!hasProfile || !base::CopyText(hiveFile, profile) || AppendPath(hiveFile, MAX_PATH, L"ntuser.dat") < 0 ||
+        !base::CopyText(classesFile, profile) || AppendPath(classesFile, MAX_PATH, kClassesHiveFile) < 0) {
+        LogPrint(L"  No profile: %s ", sid);
+        return;
+    }
+    RemoveFromHiveFile(state, sid, hiveFile, profile, false);
+    const std::wstring classesName = std::wstring(sid) + kClassesHiveSuffix;
+    RemoveFromHiveFile(state, classesName.c_str(), classesFile, profile, true);
 }
 
 }  // namespace
 
-void SetUserHiveApi(const UserHiveApi* api) { g_api = api ? *api : kSystemApi; }
+void SetUserHiveApi(const UserHiveApi* api) {
+    g_api = api ? *api : kSystemApi;
+    if (g_api.enablePrivilege == nullptr) g_api.enablePrivilege = EnablePrivilege;
+}
+
+std::wstring UserProfileOfHiveKey(const wchar_t* keyPath) {
+    std::wstring sid(keyPath ? keyPath : L"");
+    sid = sid.substr(0, sid.find(L'\\'));
+    constexpr size_t kSuffixChars = std::size(kClassesHiveSuffix) - 1;
+    if (sid.size() > kSuffixChars &&
+        ::CompareStringOrdinal(sid.c_str() + sid.size() - kSuffixChars, static_cast<int>(kSuffixChars),
+                               kClassesHiveSuffix, static_cast<int>(kSuffixChars), TRUE) == CSTR_EQUAL)
+        sid.resize(sid.size() - kSuffixChars);
+    wchar_t profile[MAX_PATH] = {};
+    if (sid.empty() || !g_api.findProfileFolder(sid.c_str(), profile, MAX_PATH) ||
+        CheckListedPath(profile) != PathProblem::None)
+        return {};
+    return profile;
+}
 
 int FindProfileFolder(const wchar_t* sid, wchar_t* folder, size_t capacity) {
     if (sid == nullptr || folder == nullptr || capacity == 0) return 0;
@@ -114,7 +189,7 @@ void RemoveRegistryAllUsers(HWND, UninstallState* state) {
         return;
     }
     // Loading a hive takes both: restore to load it, backup to read it.
-    if (!EnablePrivilege(L"SeRestorePrivilege", 1) || !EnablePrivilege(L"SeBackupPrivilege", 1)) {
+    if (!g_api.enablePrivilege(L"SeRestorePrivilege", 1) || !g_api.enablePrivilege(L"SeBackupPrivilege", 1)) {
         LogPrint(L"  No right to load the users' hives.");
         return;
     }

@@ -8,9 +8,12 @@ int EnablePrivilege(const wchar_t* privilegeName, int enable) {
     TOKEN_PRIVILEGES privileges = {};
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
-    BOOL adjusted = FALSE;
+    bool adjusted = false;
+    // AdjustTokenPrivileges succeeds also for a privilege the token does not hold; it then
+    // sets ERROR_NOT_ALL_ASSIGNED, and nothing was enabled.
     if (::LookupPrivilegeValueW(nullptr, privilegeName, &privileges.Privileges[0].Luid))
-        adjusted = ::AdjustTokenPrivileges(token, FALSE, &privileges, sizeof(privileges), nullptr, nullptr);
+        adjusted = ::AdjustTokenPrivileges(token, FALSE, &privileges, sizeof(privileges), nullptr, nullptr) &&
+                   ::GetLastError() == ERROR_SUCCESS;
     const BOOL closed = ::CloseHandle(token);
     return adjusted && closed ? 1 : 0;
 }

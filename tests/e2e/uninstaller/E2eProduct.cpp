@@ -300,9 +300,19 @@ void ExpectProductRemoved() {
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     // The 32-bit product of the same company keeps the shared file, and the service's
-    // program, in use, goes at the next start.
+    // program, in use, goes at the next start under a name of its own, so that its own
+    // name is free for a product installed before then.
     EXPECT_TRUE(FileExistsAt(kRoot + L"\\Common\\shared.dll"));
-    EXPECT_TRUE(FileExistsAt(kRoot + L"\\Service\\service.exe"));
+    EXPECT_FALSE(FileExistsAt(kRoot + L"\\Service\\service.exe"));
+    EXPECT_FALSE(RenamedServiceProgram().empty());
+}
+
+std::wstring RenamedServiceProgram() {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((kRoot + L"\\Service\\service.exe.*.del").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return L"";
+    ::FindClose(search);
+    return kRoot + L"\\Service\\" + found.cFileName;
 }
 
 void ExpectProductIntact() {

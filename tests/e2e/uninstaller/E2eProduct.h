@@ -47,8 +47,10 @@ void RemoveEverything();
 std::vector<std::wstring> Decoys();
 void ExpectDecoysIntact();
 // Every listed file, folder, shortcut and key of the product is gone; the file in use by
-// the service is left to the next start.
+// the service is left to the next start, renamed.
 void ExpectProductRemoved();
+// The service's program as it was renamed to wait for the next start; empty when none is.
+std::wstring RenamedServiceProgram();
 // Nothing of the product was touched.
 void ExpectProductIntact();
 

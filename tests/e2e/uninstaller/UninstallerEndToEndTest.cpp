@@ -36,6 +36,7 @@ TEST(SilentRun, RemovesExactlyTheListedItemsAndHandsOverToTheSecondStage) {
               L"  Finish !!", L"  Delete: " + kRoot + L"\\Service\\service.exe",
               L"  Delete " + kProduct + L"\\Uninst.exe"});
     EXPECT_EQ(0, CountLines(log, L"  Delete: " + kProduct + L"\\Uninst.exe"));
+    EXPECT_EQ(1, CountLines(log, L"    --> Renamed: " + RenamedServiceProgram()));
     EXPECT_EQ(2, CountLines(log, L"*** return [2] ***"));
 
     const std::vector<std::string> calls = ReadCallLog();
@@ -57,6 +58,7 @@ TEST(AfterRestart, TheFilesLeftToTheNextStartAndTheSecondStageAreGone) {
     const std::wstring secondStage = SecondStageProgram();
     ASSERT_FALSE(secondStage.empty());
     EXPECT_FALSE(FileExistsAt(kRoot + L"\\Service\\service.exe"));
+    EXPECT_TRUE(RenamedServiceProgram().empty());
     EXPECT_FALSE(FileExistsAt(secondStage));
     EXPECT_FALSE(FolderExistsAt(secondStage.substr(0, secondStage.rfind(L'\\'))));
     ExpectDecoysIntact();

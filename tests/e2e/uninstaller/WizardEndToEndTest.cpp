@@ -181,6 +181,7 @@ TEST(WizardAfterRestart, NothingOfTheProductOrTheUninstallerIsLeft) {
     const std::wstring secondStage = SecondStageProgram();
     ASSERT_FALSE(secondStage.empty());
     EXPECT_FALSE(FileExistsAt(kRoot + L"\\Service\\service.exe"));
+    EXPECT_TRUE(RenamedServiceProgram().empty());
     EXPECT_FALSE(FileExistsAt(secondStage));
     EXPECT_FALSE(FolderExistsAt(secondStage.substr(0, secondStage.rfind(L'\\'))));
     ExpectDecoysIntact();

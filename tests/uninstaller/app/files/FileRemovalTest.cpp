@@ -179,6 +179,23 @@ TEST_F(SharedFilesTest, AKeyValueWithoutProductKeepsEverything) {
     EXPECT_TRUE(FileExistsAt(P(L"shared1.dll")));
 }
 
+TEST_F(FileRemovalTest, ASharedKeyOnTheSystemsKeysRemovesNothingWhenUsed) {
+    // Refused before the run; a list changed since then is checked again where it is used.
+    const wchar_t* shared = L"Software\\RegisteredApplications";
+    const bool existed = KeyExists(HKEY_LOCAL_MACHINE, shared);
+    CreateKey(HKEY_LOCAL_MACHINE, shared);
+    WriteFiles({P(L"shared1.dll")});
+    WriteList(L"[SHARED]\nSHAREDKEY=RegisteredApplications;UnappX\nFILE_000=" + P(L"shared1.dll") + L"\n");
+
+    DeleteFiles(nullptr, state_.get());
+
+    const bool kept = KeyExists(HKEY_LOCAL_MACHINE, shared);
+    if (!existed) DeleteTree(HKEY_LOCAL_MACHINE, shared);
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(FileExistsAt(P(L"shared1.dll")));
+    EXPECT_TRUE(log_.Contains(L"  Kept (a company key that is not a vendor's): RegisteredApplications;UnappX"));
+}
+
 class UninstallEntryTest : public FileRemovalTest {
 protected:
     UninstallEntryTest()

@@ -115,4 +115,30 @@ TEST_F(FolderRemovalTest, ShellFoldersAndRootsThemselvesAreNeverRemoved) {
     EXPECT_TRUE(log_.Contains(L"  " + startup + L" (kept)"));
 }
 
+// The short form of an existing path, or empty when it has none of its own.
+std::wstring ShortSpelling(const std::wstring& path) {
+    wchar_t spelled[MAX_PATH] = {};
+    const DWORD length = ::GetShortPathNameW(path.c_str(), spelled, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || _wcsicmp(spelled, path.c_str()) == 0) return L"";
+    return spelled;
+}
+
+TEST_F(FolderRemovalTest, AnotherSpellingOfAShellFolderStopsTheWalkToo) {
+    // "Start Menu" has no short name of its own spelling: the Startup folder's short form
+    // differs from its long one in that component at least.
+    const std::wstring startup = ShellFolder(CSIDL_STARTUP);
+    ASSERT_FALSE(startup.empty());
+    const std::wstring spelled = ShortSpelling(startup);
+    ASSERT_FALSE(spelled.empty()) << base::WideToUtf8(startup);
+    EXPECT_TRUE(IsProtectedFolder(spelled.c_str())) << base::WideToUtf8(spelled);
+
+    const std::wstring product = base::Format(L"%s\\UnappSpelled_%u", spelled, ::GetCurrentProcessId());
+    ::CreateDirectoryW(product.c_str(), nullptr);
+    ::CreateDirectoryW((product + L"\\bin").c_str(), nullptr);
+    RemoveFolderChain((product + L"\\bin").c_str());
+    EXPECT_FALSE(FolderExistsAt(product));
+    EXPECT_TRUE(FolderExistsAt(startup));
+    EXPECT_FALSE(log_.Contains(L"  " + spelled));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,100 @@ TEST_F(ListedFiles, KeepsTheProgramsOwnFilesUnderAnyNameAndDeletesTheRest) {
         EXPECT_EQ(c.remains, ::GetFileAttributesW(folder_.Path(c.name).c_str()) != INVALID_FILE_ATTRIBUTES);
     }
     EXPECT_TRUE(FileExistsAt(folder_.Path(L"Uninst.ini")));
+}
+
+// Answers as Windows does for a file that a running program maps, or one whose ACL
+// refuses us; the file stays on disk, as it would there.
+struct FakeFileSystem {
+    DWORD deleteResult = ERROR_SUCCESS;
+    DWORD openResult = ERROR_SUCCESS;
+    DWORD renameResult = ERROR_SUCCESS;
+    std::vector<std::wstring> renames;    // "from|to"
+    std::vector<std::wstring> scheduled;  // deleted at the next start
+};
+FakeFileSystem* fake = nullptr;
+
+DWORD FakeDelete(const wchar_t*) { return fake->deleteResult; }
+DWORD FakeOpenForDelete(const wchar_t*) { return fake->openResult; }
+DWORD FakeRename(const wchar_t* from, const wchar_t* to) {
+    fake->renames.push_back(std::wstring(from) + L"|" + to);
+    return fake->renameResult;
+}
+DWORD FakeDeleteAtRestart(const wchar_t* path) {
+    fake->scheduled.emplace_back(path);
+    return ERROR_SUCCESS;
+}
+const ListedFileApi kFakeApi = {FakeDelete, FakeOpenForDelete, FakeRename, FakeDeleteAtRestart};
+
+class ListedFilesInUse : public ListedFiles {
+protected:
+    ListedFilesInUse() {
+        fake = &fake_;
+        SetListedFileApi(&kFakeApi);
+    }
+    ~ListedFilesInUse() override {
+        SetListedFileApi(nullptr);
+        fake = nullptr;
+    }
+    void Answer(DWORD deleteResult, DWORD openResult, DWORD renameResult) {
+        fake_ = FakeFileSystem();
+        fake_.deleteResult = deleteResult;
+        fake_.openResult = openResult;
+        fake_.renameResult = renameResult;
+    }
+    FakeFileSystem fake_;
+};
+
+TEST_F(ListedFilesInUse, OnlyAFileInUseWaitsForTheRestartUnderANameOfItsOwn) {
+    const std::wstring path = folder_.Path(L"product.dll");
+    const struct {
+        const char* what;
+        DWORD deleteResult;
+        DWORD openResult;
+        DWORD renameResult;
+        ListedFileResult result;
+        bool renamed;
+    } cases[] = {
+        // A running program's image: "access denied", but it opens for deletion and renames.
+        {"mapped image", ERROR_ACCESS_DENIED, ERROR_SUCCESS, ERROR_SUCCESS, ListedFileResult::DeleteAtRestart, true},
+        {"image that will not rename", ERROR_ACCESS_DENIED, ERROR_SUCCESS, ERROR_ACCESS_DENIED,
+         ListedFileResult::DeleteAtRestart, false},
+        {"held open", ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION,
+         ListedFileResult::DeleteAtRestart, false},
+        // The ACL refuses us: a failure to report, not a restart.
+        {"refused by its ACL", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED,
+         ListedFileResult::Failed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer(c.deleteResult, c.openResult, c.renameResult);
+        DWORD error = 0;
+        std::wstring scheduledAs = L"x";
+        EXPECT_EQ(c.result, DeleteListedFile(path.c_str(), nullptr, &error, &scheduledAs));
+        EXPECT_EQ(c.deleteResult, error);
+        if (c.result == ListedFileResult::Failed) {
+            EXPECT_TRUE(fake_.scheduled.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, fake_.scheduled.size());
+        if (c.renamed) {
+            // Same folder, a name no product uses: the product's file may come back before the restart.
+            EXPECT_EQ(0u, scheduledAs.rfind(path + L".", 0)) << base::WideToUtf8(scheduledAs);
+            EXPECT_EQ(path + L"|" + scheduledAs, fake_.renames.front());
+            EXPECT_EQ(scheduledAs, fake_.scheduled.front());
+        } else {
+            EXPECT_TRUE(scheduledAs.empty());
+            EXPECT_EQ(path, fake_.scheduled.front());
+        }
+    }
+}
+
+TEST_F(ListedFilesInUse, AReadOnlyFileThatStaysIsReadOnlyStill) {
+    const std::wstring path = folder_.Path(L"readonly.dat");
+    Answer(ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED);
+    DWORD error = 0;
+    EXPECT_EQ(ListedFileResult::Failed, DeleteListedFile(path.c_str(), nullptr, &error));
+    EXPECT_NE(0u, ::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
 }
 
 }  // namespace

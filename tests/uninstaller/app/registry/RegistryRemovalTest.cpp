@@ -124,6 +124,28 @@ TEST_F(RegistryRemovalTest, AControlPanelEntryTriesEachOfItsKeys) {
     EXPECT_EQ(-1, log_.Find(L"  Delete: HKEY_CLASSES_ROOT\\" + classKey + L"\\DefaultIcon", true));
 }
 
+TEST_F(RegistryRemovalTest, AControlPanelEntryWithoutItsNameSpaceKeyLeavesTheClassAlone) {
+    // Any class id can be written after "@CPL": without the control-panel entry it may be
+    // another product's shell object.
+    const std::wstring classId = base::Format(L"{0BADF00D-0001-4000-8000-%012u}", ::GetCurrentProcessId());
+    const std::wstring classKey = L"CLSID\\" + classId;
+    CreateKey(HKEY_CLASSES_ROOT, classKey + L"\\DefaultIcon");
+    CreateKey(HKEY_CLASSES_ROOT, classKey + L"\\Shell\\Open\\Command");
+    CreateKey(HKEY_CLASSES_ROOT, classKey + L"\\ShellFolder");
+    WriteList(L"REG_000=HLM;@CPL:" + classId + L"\n");
+
+    RemoveRegistryEntries(nullptr, state_.get());
+
+    const bool iconLeft = KeyExists(HKEY_CLASSES_ROOT, classKey + L"\\DefaultIcon");
+    const bool commandLeft = KeyExists(HKEY_CLASSES_ROOT, classKey + L"\\Shell\\Open\\Command");
+    const bool folderLeft = KeyExists(HKEY_CLASSES_ROOT, classKey + L"\\ShellFolder");
+    DeleteTree(HKEY_CLASSES_ROOT, classKey);
+    EXPECT_TRUE(iconLeft);
+    EXPECT_TRUE(commandLeft);
+    EXPECT_TRUE(folderLeft);
+    EXPECT_EQ(-1, log_.Find(L"  Delete: HKEY_CLASSES_ROOT\\" + classKey, true));
+}
+
 TEST_F(RegistryRemovalTest, AValueThatMustNotGoIsPassedOverShouldOneReachTheRemoval) {
     // The list is checked before the removal; one changed since then must not reach the registry.
     const std::wstring below = base::Format(L"Software\\Microsoft\\UnappProtected_%u", ::GetCurrentProcessId());

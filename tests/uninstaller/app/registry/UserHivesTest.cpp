@@ -31,9 +31,11 @@ struct FakeWorld {
     std::wstring hives;  // "Software\UnappHives_<pid>" under HKCU
     std::vector<FakeUser> users;
     std::map<std::wstring, bool> loaded;
-    std::vector<std::wstring> loads;    // "sid|hive file"
-    std::vector<std::wstring> unloads;  // sid
-    std::vector<std::wstring> opens;    // sid
+    std::vector<std::wstring> loads;    // "hive name|hive file"
+    std::vector<std::wstring> unloads;  // hive name
+    std::vector<std::wstring> opens;    // hive name
+    int unloadFailures = 0;             // unloads that fail before they succeed
+    const wchar_t* privilegeRefused = nullptr;
 };
 FakeWorld* world = nullptr;
 
@@ -60,23 +62,36 @@ LONG OpenFakeHive(const wchar_t* sid, HKEY* hive) {
     return ::RegOpenKeyExW(HKEY_CURRENT_USER, (world->hives + L"\\" + sid).c_str(), 0, KEY_READ, hive);
 }
 
-LONG LoadFakeHive(const wchar_t* sid, const wchar_t* hiveFile) {
-    world->loads.push_back(std::wstring(sid) + L"|" + hiveFile);
+// A hive name is the user's SID, or the SID and "_Classes" for the user's classes, as
+// Windows names them in HKEY_USERS.
+LONG LoadFakeHive(const wchar_t* name, const wchar_t* hiveFile) {
+    world->loads.push_back(std::wstring(name) + L"|" + hiveFile);
+    std::wstring sid = name;
+    if (sid.size() > 8 && sid.substr(sid.size() - 8) == L"_Classes") sid.resize(sid.size() - 8);
     for (const FakeUser& user : world->users) {
         if (user.sid != sid) continue;
-        if (user.loadResult == ERROR_SUCCESS) world->loaded[sid] = true;
+        if (user.loadResult == ERROR_SUCCESS) world->loaded[name] = true;
         return user.loadResult;
     }
     return ERROR_FILE_NOT_FOUND;
 }
 
-LONG UnloadFakeHive(const wchar_t* sid) {
-    world->unloads.emplace_back(sid);
-    world->loaded[sid] = false;
+LONG UnloadFakeHive(const wchar_t* name) {
+    world->unloads.emplace_back(name);
+    if (world->unloadFailures > 0) {
+        --world->unloadFailures;
+        return ERROR_ACCESS_DENIED;
+    }
+    world->loaded[name] = false;
     return ERROR_SUCCESS;
 }
 
-const UserHiveApi kFakeApi = {EnumerateFakeUsers, FindFakeProfile, OpenFakeHive, LoadFakeHive, UnloadFakeHive};
+int EnableFakePrivilege(const wchar_t* name, int) {
+    return world->privilegeRefused && wcscmp(name, world->privilegeRefused) == 0 ? 0 : 1;
+}
+
+const UserHiveApi kFakeApi = {EnumerateFakeUsers, FindFakeProfile, OpenFakeHive,
+                              LoadFakeHive,       UnloadFakeHive,  EnableFakePrivilege};
 
 class UserHivesTest : public ::testing::Test {
 protected:
@@ -96,6 +111,7 @@ protected:
 
     void AddUser(const wchar_t* name, const wchar_t* sid, bool hasProfile, bool loaded, LONG loadResult) {
         const std::wstring profile = hasProfile ? folder_.Path(name) : std::wstring();
+        if (hasProfile) ::CreateDirectoryW(profile.c_str(), nullptr);
         world_.users.push_back({name, sid, profile, loaded, loadResult});
         world_.loaded[sid] = loaded;
         // Every user's hive holds the product's keys and a decoy, loaded or not.
@@ -140,11 +156,18 @@ TEST_F(UserHivesTest, EveryUsersHiveLosesTheUsersKeysLoadedOnlyWhereNeeded) {
     // The per-user pass leaves machine-wide keys to the pass under the own roots.
     EXPECT_TRUE(machine_.Exists(L"Keep"));
 
-    // Loaded only what was not loaded, from the profile's ntuser.dat, and unloaded it again.
-    const std::vector<std::wstring> loads = {L"S-1-5-21-7-7-7-1001|" + folder_.Path(L"Alice\\ntuser.dat"),
-                                             L"S-1-5-21-7-7-7-1002|" + folder_.Path(L"Bob\\ntuser.dat")};
+    // Loaded only what was not loaded, from the profile's ntuser.dat and the user's classes
+    // hive, and unloaded it again.
+    const std::wstring classes = L"AppData\\Local\\Microsoft\\Windows\\UsrClass.dat";
+    const std::vector<std::wstring> loads = {
+        L"S-1-5-21-7-7-7-1001|" + folder_.Path(L"Alice\\ntuser.dat"),
+        L"S-1-5-21-7-7-7-1001_Classes|" + folder_.Path(L"Alice\\" + classes),
+        L"S-1-5-21-7-7-7-1002|" + folder_.Path(L"Bob\\ntuser.dat"),
+        L"S-1-5-21-7-7-7-1002_Classes|" + folder_.Path(L"Bob\\" + classes)};
     EXPECT_EQ(loads, world_.loads);
-    EXPECT_EQ(std::vector<std::wstring>{L"S-1-5-21-7-7-7-1001"}, world_.unloads);
+    const std::vector<std::wstring> unloads = {L"S-1-5-21-7-7-7-1001", L"S-1-5-21-7-7-7-1001_Classes"};
+    EXPECT_EQ(unloads, world_.unloads);
+    EXPECT_TRUE(log_.Contains(L"  Unload: HKEY_USERS\\S-1-5-21-7-7-7-1001, Error(0x00000000)"));
     for (const std::wstring& sid : world_.opens) EXPECT_EQ(0u, sid.rfind(L"S-1-5-21", 0)) << base::WideToUtf8(sid);
 
     EXPECT_TRUE(log_.Contains(L"*** Registry Information 2 ***"));
@@ -156,13 +179,78 @@ TEST_F(UserHivesTest, EveryUsersHiveLosesTheUsersKeysLoadedOnlyWhereNeeded) {
     EXPECT_TRUE(log_.Contains(L"  No profile: S-1-5-21-7-7-7-1003 "));
 }
 
-TEST_F(UserHivesTest, ShortcutsRecordedInAUsersHiveGoWithIt) {
-    WriteTextFile(folder_.Path(L"Alice.lnk"), "l");
+TEST_F(UserHivesTest, ShortcutsRecordedInAUsersHiveGoWithItButOnlyFromTheUsersProfile) {
+    // Whatever the user wrote into the own hive, this run has an administrator's rights.
     AddUser(L"Alice", L"S-1-5-21-7-7-7-1001", true, false, ERROR_SUCCESS);
-    hives_.Create(L"S-1-5-21-7-7-7-1001\\Software\\Product\\Link", folder_.Path(L"Alice.lnk").c_str());
+    AddUser(L"Dave", L"S-1-5-21-7-7-7-1004", true, true, ERROR_SUCCESS);
+    ::CreateDirectoryW(folder_.Path(L"Alice\\Desktop").c_str(), nullptr);
+    ::CreateDirectoryW(folder_.Path(L"AliceX").c_str(), nullptr);
+    const std::wstring own = folder_.Path(L"Alice\\Desktop\\Alice.lnk");
+    const std::wstring daves = folder_.Path(L"Dave\\Dave.lnk");
+    const std::wstring outside = folder_.Path(L"Everyone.lnk");
+    const std::wstring sibling = folder_.Path(L"AliceX\\Sibling.lnk");
+    for (const std::wstring& file : {own, daves, outside, sibling}) WriteTextFile(file, "l");
+    hives_.Create(L"S-1-5-21-7-7-7-1001\\Software\\Product\\Link", own.c_str());
+    hives_.Create(L"S-1-5-21-7-7-7-1001\\Software\\Product\\Outside", outside.c_str());
+    hives_.Create(L"S-1-5-21-7-7-7-1001\\Software\\Product\\Sibling", sibling.c_str());
+    hives_.Create(L"S-1-5-21-7-7-7-1004\\Software\\Product\\Link", daves.c_str());
+    hives_.Create(L"S-1-5-21-7-7-7-1004\\Software\\Product\\Alices", own.c_str());
     WriteIniFile(folder_.Path(L"Unflist.ini"), L"[APPLICATION]\nREG_000=HCU;Software\\Product\\*.*\n");
+
     RemoveRegistryAllUsers(nullptr, state_.get());
-    EXPECT_FALSE(FileExistsAt(folder_.Path(L"Alice.lnk")));
+
+    EXPECT_FALSE(FileExistsAt(own));
+    EXPECT_FALSE(FileExistsAt(daves));
+    EXPECT_TRUE(FileExistsAt(outside));
+    EXPECT_TRUE(FileExistsAt(sibling));
+    EXPECT_TRUE(log_.Contains(L"  Shortcut kept (not inside the user's profile): " + outside));
+    EXPECT_TRUE(log_.Contains(L"  Shortcut kept (not inside the user's profile): " + sibling));
+}
+
+TEST_F(UserHivesTest, TheUsersClassesGoFromTheUsersClassesHive) {
+    AddUser(L"Alice", L"S-1-5-21-7-7-7-1001", true, false, ERROR_SUCCESS);
+    hives_.Create(L"S-1-5-21-7-7-7-1001_Classes\\Gadget.Document\\shell\\open");
+    hives_.Create(L"S-1-5-21-7-7-7-1001_Classes\\Gadget.DocumentX");
+    hives_.Create(L"S-1-5-21-7-7-7-1001_Classes\\Settings");
+    WriteIniFile(folder_.Path(L"Unflist.ini"), L"[APPLICATION]\nREG_000=HCU;Software\\Classes\\Gadget.Document\\*.*\n"
+                                               L"REG_001=HCU;Software\\Product\\*.*\n");
+
+    RemoveRegistryAllUsers(nullptr, state_.get());
+
+    EXPECT_FALSE(HiveHas(L"S-1-5-21-7-7-7-1001_Classes", L"Gadget.Document"));
+    EXPECT_TRUE(HiveHas(L"S-1-5-21-7-7-7-1001_Classes", L"Gadget.DocumentX"));
+    // Only values below Software\Classes reach the classes hive.
+    EXPECT_TRUE(HiveHas(L"S-1-5-21-7-7-7-1001_Classes", L"Settings"));
+    EXPECT_FALSE(HiveHas(L"S-1-5-21-7-7-7-1001", L"Software\\Product"));
+    EXPECT_FALSE(world_.loaded[L"S-1-5-21-7-7-7-1001_Classes"]);
+    EXPECT_TRUE(log_.Contains(L"  HKEY_USERS S-1-5-21-7-7-7-1001_Classes\\Gadget.Document\\*.*"));
+}
+
+TEST_F(UserHivesTest, AHiveThatWillNotUnloadIsTriedOnceMoreAndLogged) {
+    AddUser(L"Alice", L"S-1-5-21-7-7-7-1001", true, false, ERROR_SUCCESS);
+    world_.unloadFailures = 1;
+    WriteIniFile(folder_.Path(L"Unflist.ini"), L"[APPLICATION]\nREG_000=HCU;Software\\Product\\*.*\n");
+
+    RemoveRegistryAllUsers(nullptr, state_.get());
+
+    const std::vector<std::wstring> unloads = {L"S-1-5-21-7-7-7-1001", L"S-1-5-21-7-7-7-1001",
+                                               L"S-1-5-21-7-7-7-1001_Classes"};
+    EXPECT_EQ(unloads, world_.unloads);
+    const int failed = log_.Find(L"  Unload: HKEY_USERS\\S-1-5-21-7-7-7-1001, Error(0x00000005)");
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(L"  Unload: HKEY_USERS\\S-1-5-21-7-7-7-1001, Error(0x00000000)", log_.Lines()[failed + 1]);
+}
+
+TEST_F(UserHivesTest, WithoutTheRightToLoadHivesThePassSaysSo) {
+    AddUser(L"Alice", L"S-1-5-21-7-7-7-1001", true, false, ERROR_SUCCESS);
+    WriteIniFile(folder_.Path(L"Unflist.ini"), L"[APPLICATION]\nREG_000=HCU;Software\\Product\\*.*\n");
+    for (const wchar_t* privilege : {L"SeRestorePrivilege", L"SeBackupPrivilege"}) {
+        world_.privilegeRefused = privilege;
+        RemoveRegistryAllUsers(nullptr, state_.get());
+        EXPECT_TRUE(world_.loads.empty()) << base::WideToUtf8(privilege);
+        EXPECT_TRUE(HiveHas(L"S-1-5-21-7-7-7-1001", L"Software\\Product\\Settings"));
+    }
+    EXPECT_TRUE(log_.Contains(L"  No right to load the users' hives."));
 }
 
 TEST_F(UserHivesTest, AnEmptyUserListLeavesThePass) {

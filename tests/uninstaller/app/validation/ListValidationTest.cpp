@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"relative shared file", L"[SHARED]\nFILE_000=shared.dll\n", L"not a full path"},
         HostileCase{"shared key with a path", L"[SHARED]\nSHAREDKEY=Microsoft\\Windows;Product\n",
                     L"a company or product name with a backslash"},
+        HostileCase{"shared key on the system's", L"[SHARED]\nSHAREDKEY=RegisteredApplications;x\n",
+                    L"a company key that is not a vendor's"},
         HostileCase{"drive root", L"[PATH]\nPATH_000=C:\\\n", L"a drive root"},
         HostileCase{"share root", L"[PATH]\nCOMMON_000=\\\\server\\share\\\n", L"a drive root"},
         HostileCase{"drive alone", L"[PATH]\nPATH_000=D:\n", L"not a full path"},
@@ -149,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     L"a key that holds other programs' values"},
         HostileCase{"control-panel class with a path",
                     L"[APPLICATION]\nREG_000=HLM;@CPL:{01234567-89AB-CDEF-0123-456789ABCDEF}\\..\n",
-                    L"a class identifier with a backslash"},
+                    L"not a class identifier"},
         HostileCase{"cut key", kLongKey.c_str(), L"too long"},
         HostileCase{"cut class name", kLongClass.c_str(), L"too long"},
         HostileCase{"product key with a path", L"[UNINSTALL]\nREGISTKEY=..\\Run\n", L"more than one key name"},
@@ -165,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Values past the end of a list are never read, and an unknown root is skipped.
         HostileCase{"past the end", L"[FILE]\nFILE_001=product.exe\n", nullptr},
         HostileCase{"unknown root", L"[APPLICATION]\nREG_000=HKLM;Software\\*.*\n", nullptr},
-        HostileCase{"plain key", L"[APPLICATION]\nREG_000=HLM;Software\\Microsoft\n", nullptr},
+        HostileCase{"plain key", L"[APPLICATION]\nREG_000=HLM;Software\\Vendor\n", nullptr},
         HostileCase{"the product's own key beside the Run key",
                     L"[APPLICATION]\nREG_000=HLM;Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Product.exe\n"
                     L"REG_001=HLM;Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Product\n",

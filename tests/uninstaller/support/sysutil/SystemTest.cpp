@@ -111,6 +111,10 @@ TEST(EnablePrivilege, SwitchesThePrivilegeOnAndOff) {
     EXPECT_EQ(EnablePrivilege(L"SeRestorePrivilege", 0), 1);
     EXPECT_FALSE(PrivilegeEnabled(L"SeRestorePrivilege"));
     EXPECT_EQ(EnablePrivilege(L"SeNoSuchPrivilege", 1), 0);
+    // A privilege that no administrator's token holds: the adjustment call succeeds and
+    // enables nothing.
+    EXPECT_EQ(EnablePrivilege(L"SeCreateTokenPrivilege", 1), 0);
+    EXPECT_FALSE(PrivilegeEnabled(L"SeCreateTokenPrivilege"));
 }
 
 TEST(GetSidText, ConvertsAndCuts) {
