@@ -153,6 +153,28 @@ TEST_F(MainDialogTest, UpdateWithoutChangeLeavesBoxAndListAlone) {
     EXPECT_EQ(BoxItems(), std::vector<std::wstring>{L"Renamed"});
 }
 
+TEST_F(MainDialogTest, RefillKeepsTheSelectedDeviceWhereverItsRowMoves) {
+    Open();
+    PutModel({{MakeUnit(1, 31), {ModelDevice("One", 8), ModelDevice("Two", 8)}}});
+    Update();
+    ASSERT_TRUE(dialog.DeviceList.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
+    ASSERT_TRUE(ButtonEnabled(ID_SHOW_PROPERTY));
+
+    // A unit found before it pushes "Two" down by a row.
+    PutModel({{MakeUnit(2, 32), {}}, {MakeUnit(1, 31), {ModelDevice("One", 8), ModelDevice("Two", 8)}}});
+    Update();
+    EXPECT_EQ(dialog.DeviceList.FirstSelected(), 2);
+    EXPECT_EQ(dialog.DeviceList.ItemText(2), L"Two");
+    EXPECT_EQ(dialog.DeviceList.NextItem(-1, LVNI_FOCUSED), 2);
+    EXPECT_TRUE(ButtonEnabled(ID_SHOW_PROPERTY));
+
+    // Another device now at the selected row's place does not inherit the selection.
+    PutModel({{MakeUnit(2, 32), {}}, {MakeUnit(1, 31), {ModelDevice("One", 8), ModelDevice("Three", 8)}}});
+    Update();
+    EXPECT_EQ(dialog.DeviceList.FirstSelected(), -1);
+    EXPECT_FALSE(ButtonEnabled(ID_SHOW_PROPERTY));
+}
+
 TEST_F(MainDialogTest, EasyConnectionButtonsFollowTheListAndTheWorkersResult) {
     Open();
     AppSettings& settings = AppSettings::GetInstance();
