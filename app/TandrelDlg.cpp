@@ -328,9 +328,9 @@ void CTandrelDlg::OnThreadUpdate(WPARAM what, LPARAM easyConnectResult) {
             }
         }
         EnableToolButton(ID_EASYCONNECT_APPLY, settings.easyConnectInForce == 0 && CopyEasyConnectPending(list));
-        const int selected = AdapterBox.Selection();
-        if (selected >= 0 && static_cast<size_t>(selected) < adapters.size()) {
-            SignalPicture.SetIndex(SignalLevel(adapters[static_cast<size_t>(selected)].signalQuality));
+        WirelessAdapterView selected;
+        if (!adapters.empty() && CopyAdapterForBox(list, AdapterBox.Selection(), selected)) {
+            SignalPicture.SetIndex(SignalLevel(selected.signalQuality));
         }
     }
 
@@ -354,10 +354,8 @@ void CTandrelDlg::OnThreadUpdate(WPARAM what, LPARAM easyConnectResult) {
 }
 
 void CTandrelDlg::ShowAdapter(int comboIndex) {
-    const std::vector<WirelessAdapterView> adapters = CopyWirelessAdapters(CAdapterList::GetInstance());
-    // The box may name a position the list no longer has.
-    if (comboIndex < 0 || static_cast<size_t>(comboIndex) >= adapters.size()) return;
-    const WirelessAdapterView& adapter = adapters[static_cast<size_t>(comboIndex)];
+    WirelessAdapterView adapter;
+    if (!CopyAdapterForBox(CAdapterList::GetInstance(), comboIndex, adapter)) return;
     SetItemText(IDC_MAIN_ADAPTER_DESCRIPTION, adapter.description);
     SetItemText(IDC_MAIN_DESTINATION, adapter.currentProfile.empty() ? framework::LoadResourceString(IDS_NOT_CONNECTED)
                                                                      : adapter.currentProfile);

@@ -158,8 +158,8 @@ protected:
     // (CloseOwnedWindows) and waits until it has gone.
     void RunSettingSheet();
 
-    // Shows the wireless adapter at `comboIndex` in the Wi-Fi panel: description,
-    // current network, signal level. Nothing when there is no such adapter.
+    // Shows the adapter for the box's position `comboIndex` (CopyAdapterForBox) in the
+    // Wi-Fi panel: description, current network, signal level. Nothing for no position.
     void ShowAdapter(int comboIndex);
     // true: the adapter box, its labels and values; false: "There is no wireless network".
     void ShowWlanPanel(bool show);

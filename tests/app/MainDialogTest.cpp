@@ -135,6 +135,24 @@ TEST_F(MainDialogTest, PanelFollowsTheWirelessAdapters) {
     EXPECT_FALSE(Visible(IDC_MAIN_ADAPTER_COMBO));
 }
 
+TEST_F(MainDialogTest, BoxPositionPastTheWirelessAdaptersShowsTheListsLastAdapter) {
+    Open();
+    PutModel({}, {{L"Air", 9, L""}, {L"Lab", 82, L"lab"}});
+    Update();
+    ASSERT_EQ(BoxItems(), (std::vector<std::wstring>{L"Air", L"Lab"}));
+    {
+        // "Lab", the list's last adapter, stops being wireless before the box follows.
+        CAdapterList& list = CAdapterList::GetInstance();
+        std::lock_guard guard(list.Lock());
+        list.adapters.back().isWireless = 0;
+    }
+    Box().Select(1);
+    dialog.Send(WM_COMMAND, MAKEWPARAM(IDC_MAIN_ADAPTER_COMBO, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Box().Handle()));
+    EXPECT_EQ(dialog.ItemText(IDC_MAIN_ADAPTER_DESCRIPTION), L"Lab card");
+    EXPECT_EQ(dialog.ItemText(IDC_MAIN_DESTINATION), L"lab");
+    EXPECT_EQ(dialog.SignalPicture.index, 5);
+}
+
 TEST_F(MainDialogTest, UpdateWithoutChangeLeavesBoxAndListAlone) {
     Open();
     PutModel({{MakeUnit(1, 31), {ModelDevice("One", 8)}}}, {{L"Air", 30, L"home"}});
