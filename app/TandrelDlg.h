@@ -165,10 +165,8 @@ protected:
     void ShowWlanPanel(bool show);
     // Lets the window show and shows it (SW_SHOW), restored when it is minimised.
     void ShowToUser();
+    // Sets the button's state when it differs.
     void EnableToolButton(int command, bool enable);
-    // Holds or lets go of the toolbar's drawing: a periodic check holds it until the
-    // list update that answers it.
-    void HoldToolBar(bool hold);
 
     // ---- What the timers' rules and the automatic pass ask (AutoConnectHost, AutoConnectRows) ----
     void StartTimer(UINT_PTR id, UINT ms) override { SetTimer(id, ms); }
@@ -220,7 +218,6 @@ protected:
     int ModalDepth = 0;
     // The progress dialog while one runs.
     CConnectDialog* Progress = nullptr;
-    bool ToolBarHeld = false;
     // The settings sheet while it runs; null otherwise.
     CSettingDialog* SettingSheet = nullptr;
 };

@@ -378,6 +378,60 @@ TEST_F(MainDialogWorkerTest, FirstSearchFillsTheListAndExitStopsTheWorker) {
     EXPECT_NE(std::find(debugLines.begin(), debugLines.end(), L"Terminate!\n"), debugLines.end());
 }
 
+// Windows' default handling of WM_SETREDRAW, added to a window's own: FALSE takes
+// WS_VISIBLE away without hiding the window, TRUE gives it back. Whether a common
+// control passes the message on to the default handling differs between
+// implementations, so the test applies the rule itself.
+class WindowsRedrawRule {
+public:
+    explicit WindowsRedrawRule(HWND window) : window_(window) {
+        Former() = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+    }
+    ~WindowsRedrawRule() {
+        if (::IsWindow(window_)) ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Former()));
+    }
+    WindowsRedrawRule(const WindowsRedrawRule&) = delete;
+    WindowsRedrawRule& operator=(const WindowsRedrawRule&) = delete;
+
+private:
+    static WNDPROC& Former() {
+        static WNDPROC former = nullptr;
+        return former;
+    }
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        const LRESULT result = ::CallWindowProcW(Former(), window, message, wParam, lParam);
+        if (message == WM_SETREDRAW) {
+            const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+            ::SetWindowLongPtrW(window, GWL_STYLE, wParam ? style | WS_VISIBLE : style & ~static_cast<LONG_PTR>(WS_VISIBLE));
+        }
+        return result;
+    }
+    HWND window_;
+};
+
+TEST_F(MainDialogWorkerTest, ToolbarTakesClicksWhileACheckRuns) {
+    Open();
+    ASSERT_TRUE(PumpUntil([&] { return ListShowsUnits(); }));
+    const HWND toolbar = dialog.ToolBar.Handle();
+    WindowsRedrawRule windowsRule(toolbar);
+    RECT help{};
+    ASSERT_TRUE(dialog.ToolBar.Send(TB_GETRECT, ID_SHOW_HELP, reinterpret_cast<LPARAM>(&help)));
+    POINT point{(help.left + help.right) / 2, (help.top + help.bottom) / 2};
+    ::MapWindowPoints(toolbar, dialog.Handle(), &point, 1);
+    auto takesClicks = [&] {
+        return (::GetWindowLongPtrW(toolbar, GWL_STYLE) & WS_VISIBLE) != 0 &&
+               ::ChildWindowFromPointEx(dialog.Handle(), point, CWP_SKIPINVISIBLE) == toolbar;
+    };
+
+    // Nothing is pumped until the check has run, so its update is not yet handled.
+    dialog.IssueCheck();
+    EXPECT_TRUE(takesClicks()) << "while the check runs";
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Worker->PendingCommand.load() == 0; }));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(takesClicks()) << "after the check's update";
+}
+
 TEST_F(MainDialogWorkerTest, WindowWithoutItsToolbarStillWorksAndEnds) {
     dialog.toolbarFails = true;
     Open();
