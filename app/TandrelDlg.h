@@ -16,8 +16,8 @@
 // over or opens a modal window where the worker waits for this thread
 // (MayStartModal).
 //
-// Every message of the WM_USER range is answered here and never reaches the default
-// dialog procedure (see AppMessages.h).
+// The WM_USER messages the program defines are answered here and never reach the
+// default dialog procedure (see AppMessages.h); the dialog manager's own keep theirs.
 #pragma once
 
 #include "app/AutoConnectPass.h"
