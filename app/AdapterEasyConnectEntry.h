@@ -30,6 +30,8 @@ struct EasyConnectAdapter {
     std::wstring easyConnectProfile;
     int signalQuality = 0;
     std::vector<EasyConnectNetwork> networks;
+    // Windows refused the network list for want of the user's location consent.
+    bool networksDenied = false;
 };
 
 struct AdapterEasyConnectEntry {

@@ -4,8 +4,10 @@
 // WM_USER+10, and other programs may send WM_USER+9.
 //
 // WM_USER+0 to +2 are also the dialog manager's DM_GETDEFID, DM_SETDEFID and
-// DM_REPOSITION, so the main dialog answers every message of this range itself and
-// never hands one to the default dialog procedure.
+// DM_REPOSITION, so the main dialog answers each message the program defines
+// (WM_USER+1, +2, +5 and +7 to +10) itself and never hands one of them to the
+// default dialog procedure; other WM_USER messages, DM_GETDEFID among them, keep
+// their default handling.
 #pragma once
 
 #include "core/worker/CommandCodes.h"

@@ -75,10 +75,30 @@ void CCustomListCtrl::InitList() {
 }
 
 void CCustomListCtrl::FillRows() {
-    const std::vector<std::wstring> names = CopyRowNames(CAdapterList::GetInstance());
+    const std::vector<ListedRow> rows = CopyListedRows(CAdapterList::GetInstance());
+    // Every refill deletes the items, and with them the user's selection; the device
+    // selected gets it back wherever its row has moved to, so that the selection (and
+    // the dialog's Property button) outlives the worker's searches.
+    const int selected = FirstSelected();
+    const bool selectedKnown = selected >= 0 && static_cast<size_t>(selected) < rowIdentities.size();
+    const DeviceIdentity chosen = selectedKnown ? rowIdentities[static_cast<size_t>(selected)] : DeviceIdentity{};
+    const UINT keptState =
+        LVIS_SELECTED | (selectedKnown ? static_cast<UINT>(Send(LVM_GETITEMSTATE, selected, LVIS_FOCUSED)) : 0u);
+
     SetRedraw(false);
     DeleteAllItems();
-    for (size_t row = 0; row < names.size(); ++row) InsertItem(static_cast<int>(row), names[row], 0);
+    rowIdentities.clear();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        InsertItem(static_cast<int>(row), rows[row].displayName, 0);
+        rowIdentities.push_back(rows[row].identity);
+    }
+    if (selectedKnown) {
+        for (size_t row = 0; row < rowIdentities.size(); ++row) {
+            if (!IsSameIdentity(rowIdentities[row], chosen)) continue;
+            SetItemState(static_cast<int>(row), keptState, LVIS_SELECTED | LVIS_FOCUSED);
+            break;
+        }
+    }
     SetRedraw(true);
     FitColumn();
 }

@@ -10,10 +10,13 @@
 #pragma once
 
 #include "base/Handle.h"
+#include "core/worker/WorkerModel.h"
 #include "framework/ListView.h"
 #include "framework/WindowSubclass.h"
 
 #include <windows.h>
+
+#include <vector>
 
 class CCustomListCtrl : public framework::ListView, private framework::WindowSubclass {
 public:
@@ -30,7 +33,8 @@ public:
     // of the size that suits the list's density.
     void InitList();
     // One item per row of the adapter list, its text the row's display name; the
-    // column keeps the list's client width.
+    // column keeps the list's client width. A selected device stays selected when it
+    // is still listed, by identity, wherever its row now is.
     void FillRows();
     // The owner-draw callback for one item, drawn into item.hDC.
     void DrawItem(const DRAWITEMSTRUCT& item);
@@ -59,4 +63,6 @@ private:
     base::UniqueFont detailFont;
     base::UniqueImageList stateImages;
     int iconSize = 48;
+    // What each item stood for when the list was last filled.
+    std::vector<DeviceIdentity> rowIdentities;
 };

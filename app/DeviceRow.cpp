@@ -69,12 +69,14 @@ bool AnyDeviceConnected(CAdapterList& list) {
     return false;
 }
 
-std::vector<std::wstring> CopyRowNames(CAdapterList& list) {
+std::vector<ListedRow> CopyListedRows(CAdapterList& list) {
     std::lock_guard guard(list.Lock());
-    std::vector<std::wstring> names;
+    std::vector<ListedRow> rows;
     CAdapterList::RowItem item;
-    for (int row = 0; list.GetRow(row, item); ++row) names.push_back(DisplayName(*item.device));
-    return names;
+    for (int row = 0; list.GetRow(row, item); ++row) {
+        rows.push_back({DisplayName(*item.device), {item.unit->record, item.device->record}});
+    }
+    return rows;
 }
 
 std::wstring DeviceStatusText(int status) {

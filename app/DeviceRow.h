@@ -53,8 +53,14 @@ constexpr int kDacIcon = 20;
 
 // The row `row` of the list; false when it does not map (the list changed).
 bool CopyDeviceRow(CAdapterList& list, int row, DeviceRow& out);
-// The display name of every row, in row order, from one hold of the lock.
-std::vector<std::wstring> CopyRowNames(CAdapterList& list);
+// One row as the device list holds it: the name it shows and the unit and device it
+// stands for, by which the row is found again once the rows have moved.
+struct ListedRow {
+    std::wstring displayName;
+    DeviceIdentity identity{};
+};
+// Every row, in row order, from one hold of the lock.
+std::vector<ListedRow> CopyListedRows(CAdapterList& list);
 
 // The device's product name, converted with the thread's ANSI code page, contains the
 // DAC amplifier's model "KVL-RM220" (exact case).

@@ -108,8 +108,10 @@ void CPropPageConnect::Fill() {
     }
     Entries.clear();
     for (EasyConnectAdapter& adapter : adapters) Entries.push_back(MakeEasyConnectEntry(std::move(adapter)));
-    OnSelChangeAdapter();
+    // Before the adapter is shown, which hides the box 1008 again for an adapter whose
+    // networks Windows would not list.
     for (int id : kAdapterControls) ShowItem(id, true);
+    OnSelChangeAdapter();
 }
 
 void CPropPageConnect::OnSelChangeAdapter() {
@@ -150,6 +152,14 @@ void CPropPageConnect::OnSelChangeAdapter() {
         OnSelChangeNetwork();
     }
     UseBox.SetChecked(entry.enabled != 0);
+    // Without the user's location consent Windows lists no network to choose from: the
+    // page says so in place of the choice, and the entry keeps what it had.
+    if (adapter.networksDenied) {
+        ShowPageMessage(IDS_LOCATION_ACCESS_NEEDED);
+    } else {
+        ShowItem(IDC_EC_MESSAGE, false);
+    }
+    ShowItem(IDC_EC_USE, !adapter.networksDenied);
     OnClickedUseEasyConnect();
 }
 
@@ -170,8 +180,10 @@ void CPropPageConnect::OnSelChangeNetwork() {
 
 void CPropPageConnect::OnClickedUseEasyConnect() {
     const bool ticked = UseBox.IsChecked();
-    if (AdapterEasyConnectEntry* entry = ShownEntry()) entry->enabled = ticked ? 1 : 0;
-    for (int id : kDestinationControls) ShowItem(id, ticked);
+    AdapterEasyConnectEntry* entry = ShownEntry();
+    if (entry) entry->enabled = ticked ? 1 : 0;
+    const bool choosing = ticked && !(entry && entry->adapter.networksDenied);
+    for (int id : kDestinationControls) ShowItem(id, choosing);
 }
 
 void CPropPageConnect::OnOK() {

@@ -328,9 +328,9 @@ void CTandrelDlg::OnThreadUpdate(WPARAM what, LPARAM easyConnectResult) {
             }
         }
         EnableToolButton(ID_EASYCONNECT_APPLY, settings.easyConnectInForce == 0 && CopyEasyConnectPending(list));
-        const int selected = AdapterBox.Selection();
-        if (selected >= 0 && static_cast<size_t>(selected) < adapters.size()) {
-            SignalPicture.SetIndex(SignalLevel(adapters[static_cast<size_t>(selected)].signalQuality));
+        WirelessAdapterView selected;
+        if (!adapters.empty() && CopyAdapterForBox(list, AdapterBox.Selection(), selected)) {
+            SignalPicture.SetIndex(SignalLevel(selected.signalQuality));
         }
     }
 
@@ -347,17 +347,12 @@ void CTandrelDlg::OnThreadUpdate(WPARAM what, LPARAM easyConnectResult) {
         EnableToolButton(ID_SHOW_PROPERTY, DeviceList.FirstSelected() >= 0);
         EnableToolButton(ID_SEARCH_AGAIN, true);
     }
-    // Before the pass, whose progress dialogs would otherwise stand over a toolbar
-    // that does not paint.
-    HoldToolBar(false);
     if (what == 1) Timers.OnListChanged(*this);
 }
 
 void CTandrelDlg::ShowAdapter(int comboIndex) {
-    const std::vector<WirelessAdapterView> adapters = CopyWirelessAdapters(CAdapterList::GetInstance());
-    // The box may name a position the list no longer has.
-    if (comboIndex < 0 || static_cast<size_t>(comboIndex) >= adapters.size()) return;
-    const WirelessAdapterView& adapter = adapters[static_cast<size_t>(comboIndex)];
+    WirelessAdapterView adapter;
+    if (!CopyAdapterForBox(CAdapterList::GetInstance(), comboIndex, adapter)) return;
     SetItemText(IDC_MAIN_ADAPTER_DESCRIPTION, adapter.description);
     SetItemText(IDC_MAIN_DESTINATION, adapter.currentProfile.empty() ? framework::LoadResourceString(IDS_NOT_CONNECTED)
                                                                      : adapter.currentProfile);
@@ -430,12 +425,12 @@ void CTandrelDlg::ShowToUser() {
     Show(IsIconic() ? SW_RESTORE : SW_SHOW);
 }
 
+// The toolbar's painting is not held from a periodic check to the update that answers
+// it: WM_SETREDRAW FALSE clears WS_VISIBLE, and hit-testing passes over a window
+// without it, so for the whole check the buttons would let clicks fall through to the
+// dialog; LockWindowUpdate would keep them clickable but not show them pressed, and
+// there is one such lock for the whole desktop. An update sets each button once and
+// only a button whose state changes repaints, so nothing flickers without the hold.
 void CTandrelDlg::EnableToolButton(int command, bool enable) {
-    if (ToolBar) ToolBar.EnableButton(command, enable);
-}
-
-void CTandrelDlg::HoldToolBar(bool hold) {
-    if (!ToolBar || hold == ToolBarHeld) return;
-    ToolBarHeld = hold;
-    ToolBar.SetRedraw(!hold);
+    if (ToolBar && ToolBar.IsButtonEnabled(command) != enable) ToolBar.EnableButton(command, enable);
 }

@@ -16,8 +16,8 @@
 // over or opens a modal window where the worker waits for this thread
 // (MayStartModal).
 //
-// Every message of the WM_USER range is answered here and never reaches the default
-// dialog procedure (see AppMessages.h).
+// The WM_USER messages the program defines are answered here and never reach the
+// default dialog procedure (see AppMessages.h); the dialog manager's own keep theirs.
 #pragma once
 
 #include "app/AutoConnectPass.h"
@@ -159,17 +159,15 @@ protected:
     // (CloseOwnedWindows) and waits until it has gone.
     void RunSettingSheet();
 
-    // Shows the wireless adapter at `comboIndex` in the Wi-Fi panel: description,
-    // current network, signal level. Nothing when there is no such adapter.
+    // Shows the adapter for the box's position `comboIndex` (CopyAdapterForBox) in the
+    // Wi-Fi panel: description, current network, signal level. Nothing for no position.
     void ShowAdapter(int comboIndex);
     // true: the adapter box, its labels and values; false: "There is no wireless network".
     void ShowWlanPanel(bool show);
     // Lets the window show and shows it (SW_SHOW), restored when it is minimised.
     void ShowToUser();
+    // Sets the button's state when it differs.
     void EnableToolButton(int command, bool enable);
-    // Holds or lets go of the toolbar's drawing: a periodic check holds it until the
-    // list update that answers it.
-    void HoldToolBar(bool hold);
 
     // ---- What the timers' rules and the automatic pass ask (AutoConnectHost, AutoConnectRows) ----
     void StartTimer(UINT_PTR id, UINT ms) override { SetTimer(id, ms); }
@@ -223,7 +221,6 @@ protected:
     int ModalDepth = 0;
     // The progress dialog while one runs.
     CConnectDialog* Progress = nullptr;
-    bool ToolBarHeld = false;
     // The settings sheet while it runs; null otherwise.
     CSettingDialog* SettingSheet = nullptr;
 };

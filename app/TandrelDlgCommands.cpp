@@ -216,14 +216,12 @@ int CTandrelDlg::AutoConnect() { return RunAutoConnectPass(*this); }
 
 void CTandrelDlg::IssueCheck() {
     if (!Worker || ExitBegun) return;
-    HoldToolBar(true);
-    if (!Worker->HandOver(CMD_CHECK, PHASE_SEARCHING)) HoldToolBar(false);
+    Worker->HandOver(CMD_CHECK, PHASE_SEARCHING);
 }
 
 void CTandrelDlg::IssueSearch() {
     if (!Worker || ExitBegun) return;
-    HoldToolBar(true);
-    if (!Worker->HandOver(CMD_SEARCH, PHASE_SEARCHING)) HoldToolBar(false);
+    Worker->HandOver(CMD_SEARCH, PHASE_SEARCHING);
 }
 
 bool CTandrelDlg::CopyRow(int row, ChosenDevice& out) {

@@ -12,6 +12,16 @@ std::vector<WirelessAdapterView> CopyWirelessAdapters(CAdapterList& list) {
     return views;
 }
 
+bool CopyAdapterForBox(CAdapterList& list, int comboIndex, WirelessAdapterView& out) {
+    if (comboIndex < 0) return false;
+    std::lock_guard guard(list.Lock());
+    if (list.adapters.empty()) return false;
+    const CLanAdapter* chosen = list.GetWirelessAdapter(static_cast<size_t>(comboIndex));
+    if (!chosen) chosen = &list.adapters.back();
+    out = {chosen->name, chosen->description, chosen->currentProfile, chosen->signalQuality};
+    return true;
+}
+
 bool CopyEasyConnectPending(CAdapterList& list) {
     std::lock_guard guard(list.Lock());
     return list.IsEasyConnectPending();

@@ -18,6 +18,11 @@ struct WirelessAdapterView {
 
 // The wireless adapters in list order.
 std::vector<WirelessAdapterView> CopyWirelessAdapters(CAdapterList& list);
+// The adapter that the adapter box's position `comboIndex` stands for: the
+// comboIndex-th wireless adapter, or past the last wireless one the list's last
+// adapter (the box may name a position the list no longer has). False for no
+// position (-1) or an empty list.
+bool CopyAdapterForBox(CAdapterList& list, int comboIndex, WirelessAdapterView& out);
 // True when some adapter has an easy-connection profile that is not its current one.
 bool CopyEasyConnectPending(CAdapterList& list);
 

@@ -63,6 +63,9 @@ public:
     int easyConnectActive = 0;
     // Visible networks, the current one first.
     std::vector<CAvailableNetwork> networks;
+    // 1 when the last scan was refused for want of the user's location consent:
+    // `networks` then holds what an earlier scan saw, if anything.
+    int networksDenied = 0;
     // Set from the first connected device until the values are given back. While set,
     // a new first device does not read the values again (a device lost without a
     // disconnect leaves the adapter tuned).

@@ -84,11 +84,11 @@ private:
     // ERROR_SUCCESS when the interface answers its state query, that is, when Native
     // Wifi knows it; else the query's error.
     DWORD CheckInterface(const GUID& iface);
-    // Wi-Fi state of a scanned adapter: left wired when the interface state cannot be
-    // read, or when a connected interface's connection cannot be.
+    // Wi-Fi state of a scanned adapter: wireless when its interface state can be read,
+    // with the current profile and signal when its connection can be too.
     void ReadWlanState(CLanAdapter& adapter);
-    // The networks the interface sees; false when they cannot be listed.
-    bool ReadNetworks(const GUID& iface, std::vector<CAvailableNetwork>& networks);
+    // The networks the interface sees: ERROR_SUCCESS, or the error of the listing.
+    DWORD ReadNetworks(const GUID& iface, std::vector<CAvailableNetwork>& networks);
 
     std::atomic<HANDLE> handle_{nullptr};
 };

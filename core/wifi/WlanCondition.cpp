@@ -56,10 +56,12 @@ void CWlanClient::ReadWlanState(CLanAdapter& adapter) {
     bool returned = false;
     if (QueryValue(adapter.interfaceGuid, wlan_intf_opcode_interface_state, state, returned) != ERROR_SUCCESS)
         return;
-    if (state != wlan_interface_state_connected) {
-        adapter.isWireless = 1;
-        return;
-    }
+    // Native Wifi knows the interface: it is a Wi-Fi adapter, whatever its connection
+    // query says. Since Windows 11 24H2 that query answers ERROR_ACCESS_DENIED while the
+    // user has not given the program location access; the adapter is then connected to
+    // a network whose profile and signal are unknown, not wired.
+    adapter.isWireless = 1;
+    if (state != wlan_interface_state_connected) return;
     WlanApi& wlan = GetWlanApi();
     DWORD size = 0;
     void* data = nullptr;
@@ -68,7 +70,6 @@ void CWlanClient::ReadWlanState(CLanAdapter& adapter) {
     if (err != ERROR_SUCCESS) return;
     if (data && size >= sizeof(WLAN_CONNECTION_ATTRIBUTES)) {
         const auto* connection = static_cast<const WLAN_CONNECTION_ATTRIBUTES*>(data);
-        adapter.isWireless = 1;
         if (connection->isState == wlan_interface_state_connected) {
             adapter.currentProfile = std::wstring(base::FieldText(connection->strProfileName));
             adapter.signalQuality = static_cast<int>(
@@ -78,13 +79,13 @@ void CWlanClient::ReadWlanState(CLanAdapter& adapter) {
     if (data) wlan.FreeMemory(data);
 }
 
-bool CWlanClient::ReadNetworks(const GUID& iface, std::vector<CAvailableNetwork>& networks) {
+DWORD CWlanClient::ReadNetworks(const GUID& iface, std::vector<CAvailableNetwork>& networks) {
     WlanApi& wlan = GetWlanApi();
     WLAN_AVAILABLE_NETWORK_LIST* list = nullptr;
-    if (wlan.GetAvailableNetworkList(handle_.load(), iface, WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_ADHOC_PROFILES,
-                                     &list) != ERROR_SUCCESS)
-        return false;
-    if (!list) return false;
+    const DWORD err = wlan.GetAvailableNetworkList(handle_.load(), iface,
+                                                   WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_ADHOC_PROFILES, &list);
+    if (err != ERROR_SUCCESS) return err;
+    if (!list) return ERROR_INVALID_DATA;
     for (DWORD i = 0; i < list->dwNumberOfItems; ++i) {
         const WLAN_AVAILABLE_NETWORK& entry = list->Network[i];
         CAvailableNetwork network;
@@ -97,7 +98,7 @@ bool CWlanClient::ReadNetworks(const GUID& iface, std::vector<CAvailableNetwork>
         networks.push_back(std::move(network));
     }
     wlan.FreeMemory(list);
-    return true;
+    return ERROR_SUCCESS;
 }
 
 BOOL CWlanClient::QueryCurrentCondition(BOOL scan) {
@@ -119,6 +120,9 @@ BOOL CWlanClient::QueryCurrentCondition(BOOL scan) {
     struct Scanned {
         CLanAdapter adapter;
         bool networksListed = false;
+        // Since Windows 11 24H2 the network list of a Wi-Fi adapter answers
+        // ERROR_ACCESS_DENIED while the user has not given the program location access.
+        bool networksDenied = false;
         std::vector<CAvailableNetwork> networks;
     };
     std::vector<Scanned> scanned;
@@ -131,11 +135,16 @@ BOOL CWlanClient::QueryCurrentCondition(BOOL scan) {
         s.adapter.description = entry->Description ? entry->Description : L"";
         s.adapter.LoadEasyConnect();
         ReadWlanState(s.adapter);
-        if (scan) s.networksListed = ReadNetworks(s.adapter.interfaceGuid, s.networks);
+        if (scan) {
+            const DWORD listed = ReadNetworks(s.adapter.interfaceGuid, s.networks);
+            s.networksListed = listed == ERROR_SUCCESS;
+            s.networksDenied = listed == ERROR_ACCESS_DENIED && s.adapter.isWireless;
+        }
     }
 
     bool changed = false;
     bool swept = false;
+    bool newlyDenied = false;
     {
         CAdapterList& list = CAdapterList::GetInstance();
         std::lock_guard guard(list.Lock());
@@ -143,12 +152,18 @@ BOOL CWlanClient::QueryCurrentCondition(BOOL scan) {
             bool merged = false;
             CLanAdapter* element = list.UpdateAdapter(&s.adapter, merged);
             changed = changed || merged;
+            if (element && scan) {
+                newlyDenied = newlyDenied || (s.networksDenied && !element->networksDenied);
+                element->networksDenied = s.networksDenied ? 1 : 0;
+            }
             if (!element || !s.networksListed) continue;
             for (const CAvailableNetwork& network : s.networks) element->UpdateNetwork(&network);
             element->UpdateNetwork(nullptr);
         }
         list.UpdateAdapter(nullptr, swept);
     }
+    // Said when the refusal begins, not at every scan while it lasts.
+    if (newlyDenied) base::DebugOut(L"Wi-Fi networks need location access\n");
     if (swept) base::DebugOut(L"ChangeCondition!\n");
     base::DebugOut(L"QueryCurrentCondition End!\n");
     return changed || swept ? TRUE : FALSE;

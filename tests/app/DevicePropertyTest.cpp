@@ -94,7 +94,8 @@ TEST_F(DevicePropertyTest, ShowsUnitDeviceAndAdapterAndFollowsTheUnitsWifi) {
             seen.accessPoint = Field(window, IDC_PROP_ACCESS_POINT);
             seen.propertyRow = worker.PropertyRow.load();
             // No Wi-Fi data yet: mode and channel stay empty.
-            seen.mode = Field(window, IDC_PROP_MODE);
+            EXPECT_EQ(Field(window, IDC_PROP_MODE), L"");
+            EXPECT_EQ(Field(window, IDC_PROP_CHANNEL), L"");
             worker.UnitApMode = 0;
             worker.UnitMainChannel = 36;
             worker.UnitSubChannel = 0;

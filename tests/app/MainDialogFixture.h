@@ -32,6 +32,7 @@ public:
     using CTandrelDlg::AdapterShown;
     using CTandrelDlg::DeviceList;
     using CTandrelDlg::ExitBegun;
+    using CTandrelDlg::IssueCheck;
     using CTandrelDlg::ShowAllowed;
     using CTandrelDlg::SignalPicture;
     using CTandrelDlg::Timers;

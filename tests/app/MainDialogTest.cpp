@@ -135,6 +135,24 @@ TEST_F(MainDialogTest, PanelFollowsTheWirelessAdapters) {
     EXPECT_FALSE(Visible(IDC_MAIN_ADAPTER_COMBO));
 }
 
+TEST_F(MainDialogTest, BoxPositionPastTheWirelessAdaptersShowsTheListsLastAdapter) {
+    Open();
+    PutModel({}, {{L"Air", 9, L""}, {L"Lab", 82, L"lab"}});
+    Update();
+    ASSERT_EQ(BoxItems(), (std::vector<std::wstring>{L"Air", L"Lab"}));
+    {
+        // "Lab", the list's last adapter, stops being wireless before the box follows.
+        CAdapterList& list = CAdapterList::GetInstance();
+        std::lock_guard guard(list.Lock());
+        list.adapters.back().isWireless = 0;
+    }
+    Box().Select(1);
+    dialog.Send(WM_COMMAND, MAKEWPARAM(IDC_MAIN_ADAPTER_COMBO, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Box().Handle()));
+    EXPECT_EQ(dialog.ItemText(IDC_MAIN_ADAPTER_DESCRIPTION), L"Lab card");
+    EXPECT_EQ(dialog.ItemText(IDC_MAIN_DESTINATION), L"lab");
+    EXPECT_EQ(dialog.SignalPicture.index, 5);
+}
+
 TEST_F(MainDialogTest, UpdateWithoutChangeLeavesBoxAndListAlone) {
     Open();
     PutModel({{MakeUnit(1, 31), {ModelDevice("One", 8)}}}, {{L"Air", 30, L"home"}});
@@ -151,6 +169,28 @@ TEST_F(MainDialogTest, UpdateWithoutChangeLeavesBoxAndListAlone) {
     Update(1);
     EXPECT_EQ(dialog.DeviceList.ItemCount(), 2);
     EXPECT_EQ(BoxItems(), std::vector<std::wstring>{L"Renamed"});
+}
+
+TEST_F(MainDialogTest, RefillKeepsTheSelectedDeviceWhereverItsRowMoves) {
+    Open();
+    PutModel({{MakeUnit(1, 31), {ModelDevice("One", 8), ModelDevice("Two", 8)}}});
+    Update();
+    ASSERT_TRUE(dialog.DeviceList.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
+    ASSERT_TRUE(ButtonEnabled(ID_SHOW_PROPERTY));
+
+    // A unit found before it pushes "Two" down by a row.
+    PutModel({{MakeUnit(2, 32), {}}, {MakeUnit(1, 31), {ModelDevice("One", 8), ModelDevice("Two", 8)}}});
+    Update();
+    EXPECT_EQ(dialog.DeviceList.FirstSelected(), 2);
+    EXPECT_EQ(dialog.DeviceList.ItemText(2), L"Two");
+    EXPECT_EQ(dialog.DeviceList.NextItem(-1, LVNI_FOCUSED), 2);
+    EXPECT_TRUE(ButtonEnabled(ID_SHOW_PROPERTY));
+
+    // Another device now at the selected row's place does not inherit the selection.
+    PutModel({{MakeUnit(2, 32), {}}, {MakeUnit(1, 31), {ModelDevice("One", 8), ModelDevice("Three", 8)}}});
+    Update();
+    EXPECT_EQ(dialog.DeviceList.FirstSelected(), -1);
+    EXPECT_FALSE(ButtonEnabled(ID_SHOW_PROPERTY));
 }
 
 TEST_F(MainDialogTest, EasyConnectionButtonsFollowTheListAndTheWorkersResult) {
@@ -336,6 +376,60 @@ TEST_F(MainDialogWorkerTest, FirstSearchFillsTheListAndExitStopsTheWorker) {
     EXPECT_EQ(saved.GetInt(L"isAutoConnectSetting", 7), 0u) << "the settings are saved at the exit";
     std::lock_guard guard(linesLock);
     EXPECT_NE(std::find(debugLines.begin(), debugLines.end(), L"Terminate!\n"), debugLines.end());
+}
+
+// Windows' default handling of WM_SETREDRAW, added to a window's own: FALSE takes
+// WS_VISIBLE away without hiding the window, TRUE gives it back. Whether a common
+// control passes the message on to the default handling differs between
+// implementations, so the test applies the rule itself.
+class WindowsRedrawRule {
+public:
+    explicit WindowsRedrawRule(HWND window) : window_(window) {
+        Former() = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+    }
+    ~WindowsRedrawRule() {
+        if (::IsWindow(window_)) ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Former()));
+    }
+    WindowsRedrawRule(const WindowsRedrawRule&) = delete;
+    WindowsRedrawRule& operator=(const WindowsRedrawRule&) = delete;
+
+private:
+    static WNDPROC& Former() {
+        static WNDPROC former = nullptr;
+        return former;
+    }
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        const LRESULT result = ::CallWindowProcW(Former(), window, message, wParam, lParam);
+        if (message == WM_SETREDRAW) {
+            const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+            ::SetWindowLongPtrW(window, GWL_STYLE, wParam ? style | WS_VISIBLE : style & ~static_cast<LONG_PTR>(WS_VISIBLE));
+        }
+        return result;
+    }
+    HWND window_;
+};
+
+TEST_F(MainDialogWorkerTest, ToolbarTakesClicksWhileACheckRuns) {
+    Open();
+    ASSERT_TRUE(PumpUntil([&] { return ListShowsUnits(); }));
+    const HWND toolbar = dialog.ToolBar.Handle();
+    WindowsRedrawRule windowsRule(toolbar);
+    RECT help{};
+    ASSERT_TRUE(dialog.ToolBar.Send(TB_GETRECT, ID_SHOW_HELP, reinterpret_cast<LPARAM>(&help)));
+    POINT point{(help.left + help.right) / 2, (help.top + help.bottom) / 2};
+    ::MapWindowPoints(toolbar, dialog.Handle(), &point, 1);
+    auto takesClicks = [&] {
+        return (::GetWindowLongPtrW(toolbar, GWL_STYLE) & WS_VISIBLE) != 0 &&
+               ::ChildWindowFromPointEx(dialog.Handle(), point, CWP_SKIPINVISIBLE) == toolbar;
+    };
+
+    // Nothing is pumped until the check has run, so its update is not yet handled.
+    dialog.IssueCheck();
+    EXPECT_TRUE(takesClicks()) << "while the check runs";
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Worker->PendingCommand.load() == 0; }));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(takesClicks()) << "after the check's update";
 }
 
 TEST_F(MainDialogWorkerTest, WindowWithoutItsToolbarStillWorksAndEnds) {

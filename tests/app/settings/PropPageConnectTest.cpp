@@ -267,6 +267,35 @@ TEST_F(PropPageConnectTest, StoredNetworkNotInSightIsKept) {
     EXPECT_THAT(Pairs(), ElementsAre(S_EASYCONNECT{L"Wi-Fi", L"hotel"}));
 }
 
+// Windows lists no network without the user's location consent: the page says so for
+// that adapter in place of the choice, and OK keeps what the adapter had.
+TEST_F(PropPageConnectTest, AdapterWhoseNetworksWindowsWillNotListSaysLocationAccessIsNeeded) {
+    CLanAdapter denied = Adapter(L"Wi-Fi", 1, true, L"", 0, L"cafe", {});
+    denied.networksDenied = 1;
+    RunPage([&](TestablePage& page) {
+        ScanFinds(page, {denied, WiFi2()});
+        const std::wstring notice =
+            L"Wi-Fi networks can be listed only with location access. Allow it in the Windows location settings.";
+        EXPECT_TRUE(Shown(page.Handle(), IDC_EC_MESSAGE));
+        EXPECT_EQ(page.ItemText(IDC_EC_MESSAGE), notice);
+        EXPECT_FALSE(Shown(page.Handle(), IDC_EC_USE));
+        EXPECT_FALSE(Shown(page.Handle(), IDC_EC_NETWORK_COMBO));
+        EXPECT_TRUE(Shown(page.Handle(), IDC_EC_DESCRIPTION));
+
+        page.ChooseAdapter(1);
+        EXPECT_FALSE(Shown(page.Handle(), IDC_EC_MESSAGE));
+        EXPECT_TRUE(Shown(page.Handle(), IDC_EC_USE));
+        EXPECT_TRUE(Shown(page.Handle(), IDC_EC_NETWORK_COMBO));
+
+        page.ChooseAdapter(0);
+        EXPECT_TRUE(Shown(page.Handle(), IDC_EC_MESSAGE));
+        EXPECT_FALSE(Shown(page.Handle(), IDC_EC_USE));
+        return PSBTN_OK;
+    });
+    EXPECT_EQ(EasyConnectOf(L"Wi-Fi"), L"cafe");
+    EXPECT_EQ(EasyConnectOf(L"Wi-Fi 2"), L"lab");
+}
+
 // The page says why it cannot be used and takes nothing on OK; the pair already stored
 // stays as it is.
 TEST_F(PropPageConnectTest, InForceOrWithoutWirelessAdapterThePageOnlySaysSo) {

@@ -1,5 +1,7 @@
 #include "tests/core/wifi/WifiPcFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using Lines = std::vector<std::wstring>;
@@ -54,8 +56,10 @@ TEST_F(WlanConditionTest, WifiStateDecidesWirelessProfileAndSignal) {
         {"not connected", wlan_interface_state_disconnected, wlan_interface_state_connected, 0, 0, 1, L"", 0},
         {"connection record not connected", wlan_interface_state_connected, wlan_interface_state_associating, 0, 0,
          1, L"", 0},
-        {"connection query fails: wired", wlan_interface_state_connected, wlan_interface_state_connected, 0,
-         ERROR_ACCESS_DENIED, 0, L"", 0},
+        {"connection query denied: wireless, profile unknown", wlan_interface_state_connected,
+         wlan_interface_state_connected, 0, ERROR_ACCESS_DENIED, 1, L"", 0},
+        {"connection query fails otherwise: wireless all the same", wlan_interface_state_connected,
+         wlan_interface_state_connected, 0, ERROR_NOT_ENOUGH_MEMORY, 1, L"", 0},
         {"state query fails: wired", wlan_interface_state_connected, wlan_interface_state_connected,
          ERROR_NOT_FOUND, 0, 0, L"", 0},
     };
@@ -161,6 +165,42 @@ TEST_F(WlanConditionTest, ScanMergesTheVisibleNetworksCurrentFirst) {
     EXPECT_EQ(texts().size(), 4u) << "a failed list changes nothing";
     client.QueryCurrentCondition(FALSE);
     EXPECT_EQ(texts().size(), 4u) << "without scan the networks stay";
+}
+
+// Windows 11 24H2 and later, while the user has not given the program location
+// access: the connection query and the network list answer ERROR_ACCESS_DENIED.
+TEST_F(WlanConditionTest, WithoutLocationConsentTheAdapterStaysWirelessAndTheRefusalIsToldOnce) {
+    FakeWlanInterface& wifi = *wlan.Find(kWifiGuid);
+    wifi.networks = {{L"home", "home", -1, dot11_BSS_type_infrastructure, 60}};
+    wifi.connectionQueryError = ERROR_ACCESS_DENIED;
+    wifi.networkListError = ERROR_ACCESS_DENIED;
+    auto toldLines = [&] {
+        return std::count(debugLines.begin(), debugLines.end(), L"Wi-Fi networks need location access\n");
+    };
+
+    client.QueryCurrentCondition(TRUE);
+    client.QueryCurrentCondition(TRUE);
+    client.QueryCurrentCondition(FALSE);
+    ASSERT_EQ(AdapterNames(), (Names{L"Wi-Fi", L"Ethernet"}));
+    EXPECT_EQ(Adapters()[0].isWireless, 1);
+    EXPECT_EQ(Adapters()[0].currentProfile, L"");
+    EXPECT_EQ(Adapters()[0].networksDenied, 1);
+    EXPECT_TRUE(Adapters()[0].networks.empty());
+    EXPECT_EQ(Adapters()[1].networksDenied, 0) << "a wired adapter is never refused for want of consent";
+    EXPECT_EQ(toldLines(), 1) << "told when the refusal begins, not at every scan";
+
+    wifi.connectionQueryError = 0;
+    wifi.networkListError = 0;
+    client.QueryCurrentCondition(TRUE);
+    EXPECT_EQ(Adapters()[0].currentProfile, L"home");
+    EXPECT_EQ(Adapters()[0].networksDenied, 0);
+    ASSERT_EQ(Adapters()[0].networks.size(), 1u);
+
+    wifi.networkListError = ERROR_ACCESS_DENIED;
+    client.QueryCurrentCondition(TRUE);
+    EXPECT_EQ(Adapters()[0].networksDenied, 1);
+    EXPECT_EQ(Adapters()[0].networks.size(), 1u) << "what an earlier scan saw stays";
+    EXPECT_EQ(toldLines(), 2) << "a new refusal is told again";
 }
 
 }  // namespace
