@@ -237,6 +237,7 @@ void CTandrelDlg::OnDestroy() {
 }
 
 bool CTandrelDlg::OnTimer(UINT_PTR id) {
+    if (TrayIconData.OnTimer(id)) return true;
     if (id == kExitTimer) {
         RunExitWhenFree();
         return true;

@@ -233,6 +233,18 @@ TEST_F(MainDialogTest, TrayClickShowsAndCloseHidesAResidentWindow) {
     EXPECT_FALSE(dialog.ShowAllowed);
 }
 
+// Started at logon minimised to the tray while the taskbar is busy: the icon is the
+// only way to the window, so the window's timer keeps trying to place it.
+TEST_F(MainDialogTest, TrayIconRefusedAtStartIsPlacedOnTheWindowsTimer) {
+    AppSettings::GetInstance().isMinimizeOnBoot = 1;
+    tray.checkPlacement = true;
+    tray.addsRefused = 1;
+    Open();
+    ASSERT_EQ(tray.Messages(), std::vector<DWORD>{NIM_ADD});
+    EXPECT_TRUE(PumpUntil([&] { return tray.iconPlaced; }, 4 * framework::TrayIcon::kRetryMs));
+    EXPECT_EQ(tray.calls.back().data.hWnd, dialog.Handle());
+}
+
 TEST_F(MainDialogTest, ToolTipsComeFromTheStringTable) {
     Open();
     NMTTDISPINFOW info{};
