@@ -72,6 +72,8 @@ bool CTandrelDlg::OnInit() {
                               reinterpret_cast<LPARAM>(Banner.Get()));
     }
 
+    // Before the property: a second start that finds the window must get through.
+    AcceptInstanceMessages(hwnd_);
     SetProperty(kInstanceName, reinterpret_cast<HANDLE>(1));
     // No taskbar button: the tray icon stands for the program.
     ModifyExStyle(WS_EX_APPWINDOW, 0);

@@ -2,12 +2,16 @@
 #include "app/HelpFile.h"
 #include "app/SingleInstance.h"
 #include "app/TandrelApp.h"
+#include "base/Handle.h"
+#include "base/Seam.h"
 #include "core/settings/RegistryProfile.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/RecordingInstanceApi.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <thread>
 
 namespace {
 
@@ -50,8 +54,13 @@ protected:
     base::UniqueHandle firstMutex;
     RecordingParent firstWindow{WM_ACTIVATE_INSTANCE, WM_STARTUP_INSTANCE};
     RegistryProfile profile = RegistryProfile::ForProgram(L"Corvell");
+    RecordingInstanceApi api;
+    ScopedInstanceApi apiGuard{api};
+    // Messages the first window had taken when the second start let it come to the front.
+    std::vector<size_t> receivedWhenAllowed;
 
     void SetUp() override {
+        api.onAllowForeground = [this] { receivedWhenAllowed.push_back(firstWindow.received.size()); };
         firstMutex.Reset(::CreateMutexW(nullptr, TRUE, InstanceMutexName().c_str()));
         ASSERT_TRUE(firstMutex);
         ::SetPropW(firstWindow.Handle(), L"Tandrel", reinterpret_cast<HANDLE>(1));
@@ -78,6 +87,42 @@ TEST_F(SecondInstanceTest, StartSoonAfterTheFirstAsksItToShowAsAtStartUp) {
 TEST_F(SecondInstanceTest, LaterStartActivatesTheFirst) {
     FirstStartedAt(StartTimeNow() - 60);
     EXPECT_EQ(StartSecond(), std::vector<UINT>{WM_ACTIVATE_INSTANCE});
+}
+
+// Only the process the user just started may come to the front; the first instance,
+// which is to show itself, gets that right from it before the message.
+TEST_F(SecondInstanceTest, SecondStartLetsTheFirstComeToTheFrontBeforeItsMessage) {
+    FirstStartedAt(StartTimeNow() - 60);
+    ASSERT_EQ(StartSecond().size(), 1u);
+    EXPECT_EQ(api.foregroundAllowedTo, std::vector<DWORD>{::GetCurrentProcessId()});
+    EXPECT_EQ(receivedWhenAllowed, std::vector<size_t>{0});
+}
+
+// A first instance whose window does not answer (busy, or hung) must not hold the
+// second start: the user would see nothing happen and a process that never ends.
+TEST(HandOverTest, BusyFirstInstanceDoesNotHoldTheSecondStart) {
+    RecordingInstanceApi api;
+    ScopedInstanceApi apiGuard{api};
+    base::UniqueHandle windowReady(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    base::UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HWND busy = nullptr;
+    std::thread first([&] {
+        RecordingParent window{WM_ACTIVATE_INSTANCE, WM_STARTUP_INSTANCE};
+        busy = window.Handle();
+        ::SetEvent(windowReady.Get());
+        // Busy for longer than the hand-over may wait, yet bounded, so that an unbounded
+        // send fails the test rather than hanging it.
+        ::WaitForSingleObject(release.Get(), 3000);
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    });
+    ::WaitForSingleObject(windowReady.Get(), 5000);
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_FALSE(HandOverTo(busy, WM_ACTIVATE_INSTANCE, 300));
+    EXPECT_LT(::GetTickCount64() - start, 2000u);
+    EXPECT_EQ(api.foregroundAllowedTo, std::vector<DWORD>{::GetCurrentProcessId()});
+    ::SetEvent(release.Get());
+    first.join();
 }
 
 TEST_F(SecondInstanceTest, FirstStillStartingWithoutItsWindowIsLeftAlone) {
