@@ -47,6 +47,33 @@ TEST(HelpFileTest, HelpLiesBesideTheProgramInTheUsersLanguage) {
     EXPECT_EQ(HelpFilePath(L"", 1041), L"Help_jpn.chm");
 }
 
+// The shell may hand the help file to handlers that need a single-threaded apartment,
+// whatever the calling thread had joined.
+TEST(HelpFileTest, HelpOpensInASingleThreadedApartment) {
+    class RecordingHelpApi : public HelpApi {
+    public:
+        std::vector<std::wstring> paths;
+        std::vector<APTTYPE> apartments;
+        void Open(HWND, const std::wstring& path) override {
+            paths.push_back(path);
+            APTTYPE type{};
+            APTTYPEQUALIFIER qualifier{};
+            apartments.push_back(SUCCEEDED(::CoGetApartmentType(&type, &qualifier)) ? type : APTTYPE_CURRENT);
+        }
+    } help;
+    base::ScopedSeam<HelpApi, &SetHelpApi> guard{help};
+
+    OpenHelp(nullptr);
+    std::thread([] {
+        base::ComApartment multithreaded;
+        ASSERT_TRUE(SUCCEEDED(multithreaded.Result()));
+        OpenHelp(nullptr);
+    }).join();
+    ASSERT_EQ(help.apartments.size(), 2u);
+    for (APTTYPE type : help.apartments) EXPECT_TRUE(type == APTTYPE_STA || type == APTTYPE_MAINSTA) << type;
+    EXPECT_TRUE(help.paths[0].ends_with(L".chm")) << help.paths[0];
+}
+
 // A second start while a first instance runs: the mutex exists, the first one's window
 // carries the property, and its start time lies in the registry.
 class SecondInstanceTest : public testing::Test {
