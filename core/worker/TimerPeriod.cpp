@@ -13,8 +13,9 @@ public:
     bool BeginPeriod(UINT periodMs) override { return ::timeBeginPeriod(periodMs) == TIMERR_NOERROR; }
     void EndPeriod(UINT periodMs) override { ::timeEndPeriod(periodMs); }
     bool KeepTimerResolution(bool keep) override {
-        // Looked up, since Windows 7 has no SetProcessInformation; Windows 10 before
-        // the timer-resolution flag refuses the call, which leaves nothing to undo.
+        // Looked up, since Windows 7 has no SetProcessInformation; a system without
+        // the timer-resolution setting (before Windows 11) refuses the call, which then
+        // leaves nothing to undo.
         static const auto setProcessInformation = reinterpret_cast<SetProcessInformationFunction>(
             reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetProcessInformation")));
         if (!setProcessInformation) return false;

@@ -16,7 +16,7 @@ public:
     virtual void EndPeriod(UINT periodMs) = 0;
     // SetProcessInformation(ProcessPowerThrottling) for the timer resolution: true keeps
     // the resolution asked for however the process is shown, false leaves it to the
-    // system again. False when the system has no such setting (before Windows 10).
+    // system again. False when the system has no such setting (before Windows 11).
     virtual bool KeepTimerResolution(bool keep) = 0;
 };
 
