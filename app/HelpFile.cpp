@@ -1,14 +1,46 @@
 #include "app/HelpFile.h"
 
+#include "base/Handle.h"
+#include "base/Seam.h"
 #include "core/settings/ProgramFile.h"
 
+#include <objbase.h>
 #include <shellapi.h>
+
+#include <thread>
 
 namespace {
 
 constexpr LCID kJapaneseLocale = 1041;
 
+class ShellHelpApi final : public HelpApi {
+public:
+    void Open(HWND owner, const std::wstring& path) override {
+        ::ShellExecuteW(owner, L"open", path.c_str(), nullptr, nullptr, SW_SHOW);
+    }
+};
+
+HelpApi& ShellApi() {
+    static ShellHelpApi api;
+    return api;
+}
+
+base::Seam<HelpApi> seam(ShellApi);
+
+// Opens `path` on this thread when it is, or can join, a single-threaded apartment.
+bool OpenInSingleThreadedApartment(HWND owner, const std::wstring& path) {
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (FAILED(com)) return false;
+    GetHelpApi().Open(owner, path);
+    ::CoUninitialize();
+    return true;
+}
+
 }  // namespace
+
+HelpApi& GetHelpApi() { return seam.Get(); }
+
+void SetHelpApi(HelpApi* api) { seam.Install(api); }
 
 std::wstring HelpFilePath(std::wstring_view programPath, LCID locale) {
     const size_t slash = programPath.find_last_of(L"\\/");
@@ -20,5 +52,20 @@ void OpenHelp(HWND owner) {
     // From the program's folder: the current folder is wherever the program was started
     // from (the Startup shortcut, a command line), rarely where the help file lies.
     const std::wstring path = HelpFilePath(GetProgramPath(), ::GetUserDefaultLCID());
-    ::ShellExecuteW(owner, L"open", path.c_str(), nullptr, nullptr, SW_SHOW);
+    if (OpenInSingleThreadedApartment(owner, path)) return;
+    // This thread is in the multithreaded apartment: a thread of its own opens the file.
+    // The wait answers sent messages, since what the shell shows for `owner` may send
+    // to this thread.
+    base::UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!done) return;
+    std::thread helper([owner, &path, event = done.Get()] {
+        OpenInSingleThreadedApartment(owner, path);
+        ::SetEvent(event);
+    });
+    HANDLE wait = done.Get();
+    while (::MsgWaitForMultipleObjectsEx(1, &wait, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    helper.join();
 }

@@ -10,6 +10,18 @@
 // The help file beside the program at `programPath`, for the user locale `locale`.
 std::wstring HelpFilePath(std::wstring_view programPath, LCID locale);
 
-// Opens the help file with the shell, `owner` owning what it shows. A failure is not
-// reported: there is nothing the user could do about it.
+// The shell's open of a file, behind a seam so that tests can see where it runs.
+class HelpApi {
+public:
+    virtual ~HelpApi() = default;
+    // ShellExecute "open".
+    virtual void Open(HWND owner, const std::wstring& path) = 0;
+};
+HelpApi& GetHelpApi();
+// Null: the shell's again. Only while no other thread uses it.
+void SetHelpApi(HelpApi* api);
+
+// Opens the help file with the shell, `owner` owning what it shows, on a thread in a
+// single-threaded apartment: the shell may hand the file to handlers that need one.
+// A failure is not reported: there is nothing the user could do about it.
 void OpenHelp(HWND owner);

@@ -1,6 +1,8 @@
 #include "app/SingleInstance.h"
 
 #include "app/AppMessages.h"
+#include "base/Seam.h"
+#include "framework/TrayIcon.h"
 
 #include <versionhelpers.h>
 
@@ -10,7 +12,26 @@ namespace {
 
 constexpr int64_t kStartupWindowSeconds = 5;
 
+class SystemInstanceApi final : public InstanceApi {
+public:
+    bool AllowSetForegroundWindow(DWORD processId) override { return ::AllowSetForegroundWindow(processId) != FALSE; }
+    bool AllowMessage(HWND window, UINT message) override {
+        return ::ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr) != FALSE;
+    }
+};
+
+InstanceApi& SystemApi() {
+    static SystemInstanceApi api;
+    return api;
+}
+
+base::Seam<InstanceApi> seam(SystemApi);
+
 }  // namespace
+
+InstanceApi& GetInstanceApi() { return seam.Get(); }
+
+void SetInstanceApi(InstanceApi* api) { seam.Install(api); }
 
 std::wstring InstanceMutexName(bool versionKnown, DWORD majorVersion) {
     const std::wstring name = kInstanceName;
@@ -42,4 +63,19 @@ HWND FindInstanceWindow() {
         if (::GetPropW(window, kInstanceName)) return window;
     }
     return nullptr;
+}
+
+bool HandOverTo(HWND first, UINT message, UINT timeoutMs) {
+    DWORD processId = 0;
+    if (::GetWindowThreadProcessId(first, &processId) == 0) return false;
+    GetInstanceApi().AllowSetForegroundWindow(processId);
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(first, message, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result) != 0;
+}
+
+void AcceptInstanceMessages(HWND mainWindow) {
+    InstanceApi& api = GetInstanceApi();
+    for (UINT message : {WM_ACTIVATE_INSTANCE, WM_STARTUP_INSTANCE, framework::TrayIcon::TaskbarCreatedMessage()}) {
+        api.AllowMessage(mainWindow, message);
+    }
 }

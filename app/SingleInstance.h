@@ -28,3 +28,32 @@ UINT InstanceMessageFor(int32_t now, int32_t firstStart);
 // The first top-level window, in z-order, that carries the property "Tandrel"; null
 // when there is none (no first instance, or it is still starting).
 HWND FindInstanceWindow();
+
+// The calls by which one process lets another act, behind a seam so that tests can
+// record them; the system's unless another is installed.
+class InstanceApi {
+public:
+    virtual ~InstanceApi() = default;
+    // AllowSetForegroundWindow.
+    virtual bool AllowSetForegroundWindow(DWORD processId) = 0;
+    // ChangeWindowMessageFilterEx with MSGFLT_ALLOW.
+    virtual bool AllowMessage(HWND window, UINT message) = 0;
+};
+InstanceApi& GetInstanceApi();
+// Null: the system's again. Only while no other thread uses it.
+void SetInstanceApi(InstanceApi* api);
+
+// How long a second start waits for the first instance to take its message.
+inline constexpr UINT kHandOverTimeoutMs = 5000;
+
+// Sends the running instance's window `first` the message a second start hands over.
+// The first instance may not bring itself to the front, since the user started the
+// second: the second passes its right on before the message. A first instance that
+// is busy or hung does not hold the second start longer than `timeoutMs`. False when
+// the message was not taken in time.
+bool HandOverTo(HWND first, UINT message, UINT timeoutMs = kHandOverTimeoutMs);
+
+// Lets the messages other processes send the main window through also when this
+// process runs with higher integrity than they do (run as administrator): a second
+// start's WM_ACTIVATE_INSTANCE and WM_STARTUP_INSTANCE, and Explorer's TaskbarCreated.
+void AcceptInstanceMessages(HWND mainWindow);

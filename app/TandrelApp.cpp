@@ -21,7 +21,7 @@ void CTandrelApp::HandOverToRunningInstance() {
     // Only wakeupTime is read: the settings belong to the first instance.
     const RegistryProfile profile = RegistryProfile::ForProgram(L"Corvell");
     const int32_t firstStart = static_cast<int32_t>(profile.OpenSection(L"Config").GetInt(L"wakeupTime", 0));
-    ::SendMessageW(first, InstanceMessageFor(StartTimeNow(), firstStart), 0, 0);
+    HandOverTo(first, InstanceMessageFor(StartTimeNow(), firstStart));
 }
 
 BOOL CTandrelApp::InitInstance() {

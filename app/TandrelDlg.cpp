@@ -72,6 +72,8 @@ bool CTandrelDlg::OnInit() {
                               reinterpret_cast<LPARAM>(Banner.Get()));
     }
 
+    // Before the property: a second start that finds the window must get through.
+    AcceptInstanceMessages(hwnd_);
     SetProperty(kInstanceName, reinterpret_cast<HANDLE>(1));
     // No taskbar button: the tray icon stands for the program.
     ModifyExStyle(WS_EX_APPWINDOW, 0);
@@ -237,6 +239,7 @@ void CTandrelDlg::OnDestroy() {
 }
 
 bool CTandrelDlg::OnTimer(UINT_PTR id) {
+    if (TrayIconData.OnTimer(id)) return true;
     if (id == kExitTimer) {
         RunExitWhenFree();
         return true;

@@ -120,7 +120,7 @@ protected:
 
     // ---- Modal windows ----
     // The exit's retry while other modal windows are open (timers 1 and 2 are the
-    // automatic connection's).
+    // automatic connection's, TrayIcon::kRetryTimer the tray icon's).
     static constexpr UINT_PTR kExitTimer = 3;
     static constexpr UINT kExitRetryMs = 100;
     // Counts a modal loop of the dialog for as long as it lives.

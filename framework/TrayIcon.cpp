@@ -40,25 +40,39 @@ void TrayIcon::Init(HWND owner, UINT id, UINT callbackMessage, HICON icon, std::
 
 bool TrayIcon::Add() {
     wanted_ = true;
-    return GetTrayIconApi().Notify(NIM_ADD, data_);
+    placed_ = false;
+    if (GetTrayIconApi().Notify(NIM_ADD, data_)) {
+        Placed();
+        return true;
+    }
+    if (!retrying_) retrying_ = ::SetTimer(data_.hWnd, kRetryTimer, kRetryMs, nullptr) != 0;
+    return false;
 }
 
 bool TrayIcon::Delete() {
+    StopRetry();
+    balloonWaiting_ = false;
     if (!wanted_) return false;
     wanted_ = false;
+    placed_ = false;
     return GetTrayIconApi().Notify(NIM_DELETE, data_);
 }
 
 bool TrayIcon::ShowBalloon(std::wstring_view title, std::wstring_view text, DWORD infoFlags) {
-    NOTIFYICONDATAW balloon{};
-    balloon.cbSize = sizeof(balloon);
-    balloon.hWnd = data_.hWnd;
-    balloon.uID = data_.uID;
-    balloon.uFlags = NIF_INFO;
-    balloon.dwInfoFlags = infoFlags;
-    base::CopyText(balloon.szInfoTitle, title);
-    base::CopyText(balloon.szInfo, text);
-    return GetTrayIconApi().Notify(NIM_MODIFY, balloon);
+    balloon_ = {};
+    balloon_.cbSize = sizeof(balloon_);
+    balloon_.hWnd = data_.hWnd;
+    balloon_.uID = data_.uID;
+    balloon_.uFlags = NIF_INFO;
+    balloon_.dwInfoFlags = infoFlags;
+    base::CopyText(balloon_.szInfoTitle, title);
+    base::CopyText(balloon_.szInfo, text);
+    if (wanted_ && !placed_) {
+        balloonWaiting_ = true;
+        return false;
+    }
+    balloonWaiting_ = false;
+    return GetTrayIconApi().Notify(NIM_MODIFY, balloon_);
 }
 
 UINT TrayIcon::TaskbarCreatedMessage() {
@@ -68,6 +82,33 @@ UINT TrayIcon::TaskbarCreatedMessage() {
 
 void TrayIcon::OnTaskbarCreated() {
     if (wanted_) Add();
+}
+
+bool TrayIcon::OnTimer(UINT_PTR id) {
+    if (id != kRetryTimer) return false;
+    if (wanted_ && !placed_) Retry();
+    if (!wanted_ || placed_) StopRetry();
+    return true;
+}
+
+void TrayIcon::Retry() {
+    TrayIconApi& api = GetTrayIconApi();
+    if (api.Notify(NIM_MODIFY, data_) || api.Notify(NIM_ADD, data_)) Placed();
+}
+
+void TrayIcon::Placed() {
+    placed_ = true;
+    StopRetry();
+    if (balloonWaiting_) {
+        balloonWaiting_ = false;
+        GetTrayIconApi().Notify(NIM_MODIFY, balloon_);
+    }
+}
+
+void TrayIcon::StopRetry() {
+    if (!retrying_) return;
+    ::KillTimer(data_.hWnd, kRetryTimer);
+    retrying_ = false;
 }
 
 }  // namespace framework

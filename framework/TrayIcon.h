@@ -38,15 +38,19 @@ public:
     void Init(HWND owner, UINT id, UINT callbackMessage, HICON icon, std::wstring_view tip);
     const NOTIFYICONDATAW& Data() const { return data_; }
 
-    // Places the icon. Also when the shell refuses (no taskbar yet, as at a logon that
-    // starts the program before the taskbar), the icon is wanted from now on and is
-    // placed when the taskbar comes.
+    // Places the icon. The shell may refuse or time out while the taskbar starts or is
+    // busy (a start from the Startup folder at logon), and no TaskbarCreated follows
+    // when the taskbar already exists: from now on the icon is wanted, and until it is
+    // placed it is tried again every kRetryMs on the owner's timer kRetryTimer.
     bool Add();
     // Removes the icon; it is no longer wanted.
     bool Delete();
     // A balloon over the icon. Title and text are copied, each cut to its field, and
-    // never read as formats. `infoFlags` is NIIF_INFO, NIIF_ERROR and the like.
+    // never read as formats. `infoFlags` is NIIF_INFO, NIIF_ERROR and the like. While
+    // the icon waits to be placed the balloon waits with it (the latest one) and shows
+    // once the icon is there; false then, and when the shell refuses it.
     bool ShowBalloon(std::wstring_view title, std::wstring_view text, DWORD infoFlags);
+    bool IsPlaced() const { return placed_; }
 
     // The message the shell broadcasts when the taskbar is created anew (Explorer
     // restarted): every icon must then be added again.
@@ -54,9 +58,27 @@ public:
     // Adds the icon again while it is wanted.
     void OnTaskbarCreated();
 
+    // The owner's timer for another try at placing the icon; the owner's own timers use
+    // other ids, and it hands WM_TIMER to OnTimer.
+    static constexpr UINT_PTR kRetryTimer = 0x5452;
+    static constexpr UINT kRetryMs = 2000;
+    // True when `id` is kRetryTimer: tries again, and ends the timer once the icon is
+    // placed or no longer wanted.
+    bool OnTimer(UINT_PTR id);
+
 private:
+    // Tries NIM_MODIFY before NIM_ADD: an add that timed out may still have placed the
+    // icon, and a second add of it would then fail for good.
+    void Retry();
+    void Placed();
+    void StopRetry();
+
     NOTIFYICONDATAW data_{};
     bool wanted_ = false;
+    bool placed_ = false;
+    bool retrying_ = false;
+    bool balloonWaiting_ = false;
+    NOTIFYICONDATAW balloon_{};
 };
 
 }  // namespace framework

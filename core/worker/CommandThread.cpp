@@ -2,10 +2,9 @@
 
 #include "base/DebugOut.h"
 #include "core/wifi/WlanClient.h"
+#include "core/worker/TimerPeriod.h"
 
 #include <cstdlib>
-
-#include <mmsystem.h>
 
 namespace {
 
@@ -24,7 +23,7 @@ CCommandThread::CCommandThread(const Options& options)
 CCommandThread::~CCommandThread() {
     EnsureEnded();
     if (TimerPeriod != 0) {
-        ::timeEndPeriod(TimerPeriod);
+        EndTimerPeriod(TimerPeriod);
         TimerPeriod = 0;
     }
 }

@@ -5,9 +5,8 @@
 
 #include "base/DebugOut.h"
 #include "core/worker/BroadcastList.h"
+#include "core/worker/TimerPeriod.h"
 #include "core/worker/UnitWlanText.h"
-
-#include <mmsystem.h>
 
 namespace {
 
@@ -121,10 +120,10 @@ void CCommandThread::WaitForWindows(int phase) {
 }
 
 void CCommandThread::BeginDacTimer() {
-    // One period in force at a time, so that one timeEndPeriod balances it.
+    // One period in force at a time, so that one EndTimerPeriod balances it.
     if (TimerPeriod != 0) return;
     for (UINT period = 1; period <= kMaxTimerPeriod; ++period) {
-        if (::timeBeginPeriod(period) == TIMERR_NOERROR) {
+        if (BeginTimerPeriod(period)) {
             TimerPeriod = period;
             base::DebugPrint(L"timePrecison=%d\n", static_cast<int>(period));
             return;
@@ -134,7 +133,7 @@ void CCommandThread::BeginDacTimer() {
 
 void CCommandThread::EndDacTimer() {
     if (TimerPeriod == 0) return;
-    ::timeEndPeriod(TimerPeriod);
+    EndTimerPeriod(TimerPeriod);
     TimerPeriod = 0;
 }
 

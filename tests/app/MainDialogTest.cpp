@@ -4,6 +4,7 @@
 #include "core/settings/AppSettings.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/MainDialogFixture.h"
+#include "tests/app/RecordingInstanceApi.h"
 #include "tests/core/wifi/FakeFaultsFailTests.h"
 #include "tests/framework/RecordingTrayApi.h"
 
@@ -271,6 +272,36 @@ TEST_F(MainDialogTest, TrayClickShowsAndCloseHidesAResidentWindow) {
     EXPECT_FALSE(dialog.IsVisible());
     EXPECT_TRUE(::IsWindow(dialog.Handle())) << "a resident program keeps running";
     EXPECT_FALSE(dialog.ShowAllowed);
+}
+
+// Run as administrator, the window would not hear a second start of the user's nor a
+// new taskbar of Explorer's: Windows drops messages from lower integrity unless allowed.
+TEST_F(MainDialogTest, WindowTakesTheSecondStartsAndTheTaskbarsMessagesFromLowerIntegrity) {
+    RecordingInstanceApi api;
+    ScopedInstanceApi apiGuard{api};
+    Open();
+    std::vector<UINT> allowed;
+    for (const RecordingInstanceApi::Allowed& a : api.messagesAllowed) {
+        EXPECT_EQ(a.window, dialog.Handle());
+        allowed.push_back(a.message);
+    }
+    std::sort(allowed.begin(), allowed.end());
+    std::vector<UINT> expected{WM_ACTIVATE_INSTANCE, WM_STARTUP_INSTANCE,
+                               framework::TrayIcon::TaskbarCreatedMessage()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(allowed, expected);
+}
+
+// Started at logon minimised to the tray while the taskbar is busy: the icon is the
+// only way to the window, so the window's timer keeps trying to place it.
+TEST_F(MainDialogTest, TrayIconRefusedAtStartIsPlacedOnTheWindowsTimer) {
+    AppSettings::GetInstance().isMinimizeOnBoot = 1;
+    tray.checkPlacement = true;
+    tray.addsRefused = 1;
+    Open();
+    ASSERT_EQ(tray.Messages(), std::vector<DWORD>{NIM_ADD});
+    EXPECT_TRUE(PumpUntil([&] { return tray.iconPlaced; }, 4 * framework::TrayIcon::kRetryMs));
+    EXPECT_EQ(tray.calls.back().data.hWnd, dialog.Handle());
 }
 
 TEST_F(MainDialogTest, ToolTipsComeFromTheStringTable) {

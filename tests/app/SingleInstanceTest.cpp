@@ -2,12 +2,16 @@
 #include "app/HelpFile.h"
 #include "app/SingleInstance.h"
 #include "app/TandrelApp.h"
+#include "base/Handle.h"
+#include "base/Seam.h"
 #include "core/settings/RegistryProfile.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/RecordingInstanceApi.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <thread>
 
 namespace {
 
@@ -43,6 +47,33 @@ TEST(HelpFileTest, HelpLiesBesideTheProgramInTheUsersLanguage) {
     EXPECT_EQ(HelpFilePath(L"", 1041), L"Help_jpn.chm");
 }
 
+// The shell may hand the help file to handlers that need a single-threaded apartment,
+// whatever the calling thread had joined.
+TEST(HelpFileTest, HelpOpensInASingleThreadedApartment) {
+    class RecordingHelpApi : public HelpApi {
+    public:
+        std::vector<std::wstring> paths;
+        std::vector<APTTYPE> apartments;
+        void Open(HWND, const std::wstring& path) override {
+            paths.push_back(path);
+            APTTYPE type{};
+            APTTYPEQUALIFIER qualifier{};
+            apartments.push_back(SUCCEEDED(::CoGetApartmentType(&type, &qualifier)) ? type : APTTYPE_CURRENT);
+        }
+    } help;
+    base::ScopedSeam<HelpApi, &SetHelpApi> guard{help};
+
+    OpenHelp(nullptr);
+    std::thread([] {
+        base::ComApartment multithreaded;
+        ASSERT_TRUE(SUCCEEDED(multithreaded.Result()));
+        OpenHelp(nullptr);
+    }).join();
+    ASSERT_EQ(help.apartments.size(), 2u);
+    for (APTTYPE type : help.apartments) EXPECT_TRUE(type == APTTYPE_STA || type == APTTYPE_MAINSTA) << type;
+    EXPECT_TRUE(help.paths[0].ends_with(L".chm")) << help.paths[0];
+}
+
 // A second start while a first instance runs: the mutex exists, the first one's window
 // carries the property, and its start time lies in the registry.
 class SecondInstanceTest : public testing::Test {
@@ -50,8 +81,13 @@ protected:
     base::UniqueHandle firstMutex;
     RecordingParent firstWindow{WM_ACTIVATE_INSTANCE, WM_STARTUP_INSTANCE};
     RegistryProfile profile = RegistryProfile::ForProgram(L"Corvell");
+    RecordingInstanceApi api;
+    ScopedInstanceApi apiGuard{api};
+    // Messages the first window had taken when the second start let it come to the front.
+    std::vector<size_t> receivedWhenAllowed;
 
     void SetUp() override {
+        api.onAllowForeground = [this] { receivedWhenAllowed.push_back(firstWindow.received.size()); };
         firstMutex.Reset(::CreateMutexW(nullptr, TRUE, InstanceMutexName().c_str()));
         ASSERT_TRUE(firstMutex);
         ::SetPropW(firstWindow.Handle(), L"Tandrel", reinterpret_cast<HANDLE>(1));
@@ -78,6 +114,42 @@ TEST_F(SecondInstanceTest, StartSoonAfterTheFirstAsksItToShowAsAtStartUp) {
 TEST_F(SecondInstanceTest, LaterStartActivatesTheFirst) {
     FirstStartedAt(StartTimeNow() - 60);
     EXPECT_EQ(StartSecond(), std::vector<UINT>{WM_ACTIVATE_INSTANCE});
+}
+
+// Only the process the user just started may come to the front; the first instance,
+// which is to show itself, gets that right from it before the message.
+TEST_F(SecondInstanceTest, SecondStartLetsTheFirstComeToTheFrontBeforeItsMessage) {
+    FirstStartedAt(StartTimeNow() - 60);
+    ASSERT_EQ(StartSecond().size(), 1u);
+    EXPECT_EQ(api.foregroundAllowedTo, std::vector<DWORD>{::GetCurrentProcessId()});
+    EXPECT_EQ(receivedWhenAllowed, std::vector<size_t>{0});
+}
+
+// A first instance whose window does not answer (busy, or hung) must not hold the
+// second start: the user would see nothing happen and a process that never ends.
+TEST(HandOverTest, BusyFirstInstanceDoesNotHoldTheSecondStart) {
+    RecordingInstanceApi api;
+    ScopedInstanceApi apiGuard{api};
+    base::UniqueHandle windowReady(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    base::UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HWND busy = nullptr;
+    std::thread first([&] {
+        RecordingParent window{WM_ACTIVATE_INSTANCE, WM_STARTUP_INSTANCE};
+        busy = window.Handle();
+        ::SetEvent(windowReady.Get());
+        // Busy for longer than the hand-over may wait, yet bounded, so that an unbounded
+        // send fails the test rather than hanging it.
+        ::WaitForSingleObject(release.Get(), 3000);
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    });
+    ::WaitForSingleObject(windowReady.Get(), 5000);
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_FALSE(HandOverTo(busy, WM_ACTIVATE_INSTANCE, 300));
+    EXPECT_LT(::GetTickCount64() - start, 2000u);
+    EXPECT_EQ(api.foregroundAllowedTo, std::vector<DWORD>{::GetCurrentProcessId()});
+    ::SetEvent(release.Get());
+    first.join();
 }
 
 TEST_F(SecondInstanceTest, FirstStillStartingWithoutItsWindowIsLeftAlone) {

@@ -67,4 +67,56 @@ TEST_F(TrayIconTest, BalloonTextsAreCutToTheirFieldsAndNeverFormatted) {
     EXPECT_EQ(std::wstring(call.data.szInfo), text.substr(0, 255));
 }
 
+// At a logon the taskbar may exist yet be too busy to answer: no TaskbarCreated comes,
+// so the icon is tried again on its timer until it is there.
+class TrayIconRetryTest : public TrayIconTest {
+protected:
+    void SetUp() override {
+        TrayIconTest::SetUp();
+        api.checkPlacement = true;
+    }
+    bool Retry() { return icon.OnTimer(framework::TrayIcon::kRetryTimer); }
+};
+
+TEST_F(TrayIconRetryTest, RefusedIconIsTriedAgainUntilPlacedAndItsBalloonWaitsForIt) {
+    api.addsRefused = 2;
+    EXPECT_FALSE(icon.Add());
+    EXPECT_FALSE(icon.IsPlaced());
+    EXPECT_FALSE(icon.ShowBalloon(L"Lost", L"Connect again", NIIF_INFO)) << "no icon to show it over yet";
+    EXPECT_EQ(api.Messages(), std::vector<DWORD>{NIM_ADD});
+
+    EXPECT_FALSE(icon.OnTimer(framework::TrayIcon::kRetryTimer + 1)) << "another timer is the owner's";
+    ASSERT_TRUE(Retry());
+    EXPECT_FALSE(icon.IsPlaced());
+    ASSERT_TRUE(Retry());
+    EXPECT_TRUE(icon.IsPlaced());
+    EXPECT_EQ(api.Messages(), (std::vector<DWORD>{NIM_ADD, NIM_MODIFY, NIM_ADD, NIM_MODIFY, NIM_ADD, NIM_MODIFY}));
+    const RecordingTrayApi::Call& balloon = api.calls.back();
+    EXPECT_EQ(balloon.data.uFlags, static_cast<UINT>(NIF_INFO));
+    EXPECT_STREQ(balloon.data.szInfoTitle, L"Lost");
+    EXPECT_STREQ(balloon.data.szInfo, L"Connect again");
+
+    Retry();
+    EXPECT_EQ(api.calls.size(), 6u) << "a placed icon is not tried again";
+}
+
+TEST_F(TrayIconRetryTest, AddThatTimedOutIsFoundPlacedInsteadOfAddedTwice) {
+    api.addsTimingOut = 1;
+    EXPECT_FALSE(icon.Add());
+    Retry();
+    EXPECT_TRUE(icon.IsPlaced());
+    EXPECT_EQ(api.Messages(), (std::vector<DWORD>{NIM_ADD, NIM_MODIFY}));
+    EXPECT_TRUE(icon.ShowBalloon(L"Lost", L"Connect again", NIIF_ERROR));
+}
+
+TEST_F(TrayIconRetryTest, IconNoLongerWantedIsNotTriedAgainNorItsBalloonShown) {
+    api.addsRefused = 5;
+    icon.Add();
+    icon.ShowBalloon(L"Lost", L"Connect again", NIIF_INFO);
+    icon.Delete();
+    api.addsRefused = 0;
+    Retry();
+    EXPECT_EQ(api.Messages(), (std::vector<DWORD>{NIM_ADD, NIM_DELETE}));
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // (fixture in WorkerFixture.h).
 #include "core/worker/CommandThread.h"
 
+#include "base/Seam.h"
 #include "core/settings/AppSettings.h"
+#include "core/worker/TimerPeriod.h"
 #include "tests/core/worker/WorkerFixture.h"
 
 #include <gtest/gtest.h>
@@ -642,6 +644,45 @@ TEST_F(WorkerTest, TwoDacsBeginOneTimerPeriodAndTheFirstDisconnectEndsIt) {
     // Destroying the worker with a period in force gives it back.
     Run(CMD_CONNECT, PHASE_CONNECTING, 0, &first);
     EXPECT_EQ(worker_->TimerPeriod, 1u);
+}
+
+// Hidden in the tray, the program would not get the period it asks for from Windows 11
+// on unless it keeps its timer resolution for as long as the period lasts.
+TEST_F(WorkerTest, DacPeriodKeepsItsResolutionWhileItLasts) {
+    class RecordingPeriods : public TimerPeriodApi {
+    public:
+        bool BeginPeriod(UINT periodMs) override { return Record("begin " + std::to_string(periodMs)); }
+        void EndPeriod(UINT periodMs) override { Record("end " + std::to_string(periodMs)); }
+        bool KeepTimerResolution(bool keep) override { return Record(keep ? "keep" : "release"); }
+        std::vector<std::string> Calls() {
+            std::lock_guard<std::mutex> hold(lock_);
+            return calls_;
+        }
+
+    private:
+        bool Record(std::string call) {
+            std::lock_guard<std::mutex> hold(lock_);
+            calls_.push_back(std::move(call));
+            return true;
+        }
+        std::mutex lock_;
+        std::vector<std::string> calls_;
+    } periods;
+    base::ScopedSeam<TimerPeriodApi, &SetTimerPeriodApi> guard{periods};
+    WorldSetup world;
+    world.units = {MakeUnit(1, 1)};
+    world.units[0].interfaces[0].product = "KVL-RM220 A";
+    StartWith(world, 1);
+    const DeviceIdentity dac = Rows()[0].Identity();
+    Run(CMD_CONNECT, PHASE_CONNECTING, 0, &dac);
+    EXPECT_EQ(periods.Calls(), (std::vector<std::string>{"begin 1", "keep"}));
+    Run(CMD_DISCONNECT, PHASE_DISCONNECTING, 0, &dac);
+    EXPECT_EQ(periods.Calls(), (std::vector<std::string>{"begin 1", "keep", "end 1", "release"}));
+    // The program ends with the device connected: the worker's end gives both back.
+    Run(CMD_CONNECT, PHASE_CONNECTING, 0, &dac);
+    Stop();
+    EXPECT_EQ(periods.Calls(),
+              (std::vector<std::string>{"begin 1", "keep", "end 1", "release", "begin 1", "keep", "end 1", "release"}));
 }
 
 // ---- the stop ----
