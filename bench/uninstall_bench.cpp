@@ -111,7 +111,8 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 
 INT_PTR CALLBACK PageProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-// The removal worker behind a progress page, until its end message.
+// The removal worker behind a progress page, until its end message; negative when the
+// removal could not run or failed, so that no time is reported for it.
 double TimeUninstaller() {
     UninstallState state = {};
     DWORD flags = 0;
@@ -125,9 +126,11 @@ double TimeUninstaller() {
     // The page is a child of the frame, as in the program; neither is shown.
     HWND frame = ::CreateDialogParamW(state.instance, MAKEINTRESOURCEW(IDD_WIZARD_FRAME), nullptr, PageProc, 0);
     HWND page = ::CreateDialogParamW(state.instance, MAKEINTRESOURCEW(IDD_PROGRESS_PAGE), frame, PageProc, 0);
-    if (page == nullptr) {
-        std::printf("the progress page cannot be made\n");
-        return 0;
+    if (frame == nullptr || page == nullptr) {
+        std::fprintf(stderr, "the progress page cannot be made: %lu (is there a display?)\n", ::GetLastError());
+        if (frame != nullptr) ::DestroyWindow(frame);
+        ExitUninstaller(&state, 0);
+        return -1;
     }
     WorkerContext context;
 
@@ -135,10 +138,10 @@ double TimeUninstaller() {
     HANDLE thread = StartUninstallThread(page, &state, &context);
     if (thread == nullptr) {
         // No end message would ever come.
-        std::printf("the removal worker cannot be started: %lu\n", ::GetLastError());
+        std::fprintf(stderr, "the removal worker cannot be started: %lu\n", ::GetLastError());
         ::DestroyWindow(frame);
         ExitUninstaller(&state, 0);
-        return 0;
+        return -1;
     }
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -146,13 +149,14 @@ double TimeUninstaller() {
         ::DispatchMessageW(&message);
     }
     const double seconds = Seconds(start);
-    if (message.message != WM_WORKER_DONE) std::printf("the removal failed\n");
+    const bool removed = message.message == WM_WORKER_DONE;
+    if (!removed) std::fprintf(stderr, "the removal failed\n");
 
     ::WaitForSingleObject(thread, INFINITE);
     ::CloseHandle(thread);
     ::DestroyWindow(frame);
     ExitUninstaller(&state, 0);
-    return seconds;
+    return removed ? seconds : -1;
 }
 
 // The same deletions, one raw call each.
@@ -174,6 +178,12 @@ double TimeRawCalls() {
     return Seconds(start);
 }
 
+void RemoveLists() {
+    ::DeleteFileW((Root() + L"\\Unflist.ini").c_str());
+    ::DeleteFileW((Root() + L"\\Uninst.ini").c_str());
+    ::RemoveDirectoryW(Root().c_str());
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -191,8 +201,13 @@ int main() {
     std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) {
         BuildProduct();
-        uninstaller.push_back(TimeUninstaller());
+        const double seconds = TimeUninstaller();
         RemoveLeftovers();
+        if (seconds < 0) {
+            RemoveLists();
+            return 1;
+        }
+        uninstaller.push_back(seconds);
         BuildProduct();
         raw.push_back(TimeRawCalls());
         RemoveLeftovers();
@@ -203,8 +218,6 @@ int main() {
     std::printf("  uninstaller (pauses off): %8.3f s\n", Median(uninstaller));
     std::printf("  raw Win32 calls:          %8.3f s\n", Median(raw));
     std::printf("  ratio:                    %8.2f x\n", Median(ratios));
-    ::DeleteFileW((Root() + L"\\Unflist.ini").c_str());
-    ::DeleteFileW((Root() + L"\\Uninst.ini").c_str());
-    ::RemoveDirectoryW(Root().c_str());
+    RemoveLists();
     return 0;
 }

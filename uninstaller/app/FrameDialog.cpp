@@ -3,6 +3,7 @@
 #include "uninstaller/app/FrameBanner.h"
 #include "uninstaller/app/IniFont.h"
 #include "uninstaller/app/Resource.h"
+#include "uninstaller/app/SessionEndBlock.h"
 #include "uninstaller/app/WizardLayout.h"
 #include "uninstaller/app/WizardMessages.h"
 #include "uninstaller/app/WizardPages.h"
@@ -126,6 +127,9 @@ INT_PTR CALLBACK FrameDialogProc(HWND frame, UINT message, WPARAM wParam, LPARAM
         return FALSE;
     case WM_PALETTECHANGED:
         if (reinterpret_cast<HWND>(wParam) != frame) RealizeFramePalette(frame, true);
+        return FALSE;
+    case WM_QUERYENDSESSION:
+        if (SessionEndRefused()) return SetDialogResult(frame, FALSE);
         return FALSE;
     case WM_ENDSESSION:
         OnEndSession(frame, state, wParam != FALSE);

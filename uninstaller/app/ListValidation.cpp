@@ -222,7 +222,7 @@ bool ValidateEntry(Validator& check, const wchar_t* listIni, const SectionNames&
            check.List(listIni, entry.fileSection, L"FILE_%03d", kPathValueChars, FileRule) &&
            check.List(listIni, entry.pathSection, L"PATH_%03d", kPathValueChars, FolderRule) &&
            check.List(listIni, entry.pathSection, L"COMMON_%03d", kPathValueChars, FolderRule) &&
-           check.List(listIni, L"INSTALL", L"PRESTART_%02d", kShortValueChars) &&
+           check.List(listIni, L"INSTALL", L"PRESTART_%02d", kShortValueChars, FileRule) &&
            ValidateMonitors(check, listIni, entry) && ValidateComponents(check, listIni, entry);
 }
 

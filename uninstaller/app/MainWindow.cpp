@@ -3,6 +3,7 @@
 #include "uninstaller/app/FrameDialog.h"
 #include "uninstaller/app/Resource.h"
 #include "uninstaller/app/SecondStage.h"
+#include "uninstaller/app/SessionEndBlock.h"
 #include "uninstaller/app/WizardMessages.h"
 #include "uninstaller/app/WizardPages.h"
 #include "uninstaller/app/WizardRun.h"
@@ -152,6 +153,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) ::PostMessageW(window, WM_CLOSE, 0, 0);
         return 0;
+    case WM_QUERYENDSESSION:
+        if (SessionEndRefused()) return FALSE;
+        return ::DefWindowProcW(window, message, wParam, lParam);
     case WM_CLOSE:
         OnCloseRequest(window, state, true);
         return 0;

@@ -7,6 +7,7 @@
 #include "uninstaller/support/KovrelDriver.h"
 #include "uninstaller/support/Log.h"
 #include "uninstaller/support/PortMonitorCheck.h"
+#include "uninstaller/support/StaShellExecute.h"
 
 #include <shellapi.h>
 
@@ -47,7 +48,8 @@ void RunPreStartProgram(HWND page, const wchar_t* file) {
 
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof(execute);
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // The shell's own error box would stop a silent run; the log tells of the failure.
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     execute.hwnd = page;
     execute.lpVerb = L"open";
     execute.lpFile = file;
@@ -55,8 +57,9 @@ void RunPreStartProgram(HWND page, const wchar_t* file) {
     execute.lpDirectory = folder[0] != 0 ? folder : nullptr;
     execute.nShow = SW_SHOW;
     LogPrint(L"  Application(Execute) : %s", file);
-    if (!::ShellExecuteExW(&execute)) {
-        LogPrint(L"    --> Application Error: 0x%08x", ::GetLastError());
+    DWORD error = ERROR_SUCCESS;
+    if (!ShellExecuteFromSta(&execute, &error)) {
+        LogPrint(L"    --> Application Error: 0x%08x", error);
         return;
     }
     LogPrint(L"  Application Waiting...");

@@ -17,8 +17,9 @@ int RunPreChecks(HWND page, UninstallState* state);
 int CheckPortMonitors(HWND page, UninstallState* state);
 
 // Opens each [INSTALL] "PRESTART_%02d" file in turn (in its own folder, with "-dlogout"
-// while logging) and waits for it to end. A file without a program to open it is passed
-// over. Never refuses: 1.
+// while logging, from a single-threaded apartment) and waits for it to end. A file
+// without a program to open it is passed over; one that cannot be started is logged,
+// without the shell's own error box, which would stop a silent run. Never refuses: 1.
 int RunPreStartApplications(HWND page, UninstallState* state);
 
 // When a ComponentIni of the product installs the Kovrel driver (a section whose

@@ -3,6 +3,7 @@
 #include "uninstaller/app/FrameBanner.h"
 #include "uninstaller/app/RemovalWorker.h"
 #include "uninstaller/app/Resource.h"
+#include "uninstaller/app/SessionEndBlock.h"
 #include "uninstaller/app/WizardLayout.h"
 #include "uninstaller/app/WizardMessages.h"
 #include "uninstaller/app/WizardPages.h"
@@ -44,10 +45,11 @@ void FreeBannerTexts(HWND page) {
     FreeRecords(reinterpret_cast<void*>(::SetWindowLongPtrW(page, GWLP_USERDATA, 0)));
 }
 
-void CloseWorkerHandle() {
+void CloseWorkerHandle(const UninstallState* state) {
     if (g_page.worker != nullptr) ::CloseHandle(g_page.worker);
     g_page.worker = nullptr;
     g_page.busy = 0;
+    AllowSessionEnd(state);
 }
 
 void StartWorker(HWND page, UninstallState* state) {
@@ -57,6 +59,7 @@ void StartWorker(HWND page, UninstallState* state) {
     for (int id : {IDC_BACK, IDC_NEXT, IDCANCEL}) ::EnableWindow(::GetDlgItem(frame, id), FALSE);
     g_page.busy = 1;
     run.phase = RemovalPhase::Running;
+    BlockSessionEnd(state);
     g_page.worker = StartUninstallThread(page, state, &g_workerContext);
     if (g_page.worker == nullptr) {
         // Nothing was removed; the page ends as after a refusal instead of waiting for an
@@ -68,7 +71,7 @@ void StartWorker(HWND page, UninstallState* state) {
 }
 
 void OnWorkerDone(HWND page, UninstallState* state) {
-    CloseWorkerHandle();
+    CloseWorkerHandle(state);
     WizardRun& run = CurrentWizardRun();
     run.phase = RemovalPhase::Done;
     run.outcome = RemovalOutcome::Removed;
@@ -82,7 +85,7 @@ void OnWorkerDone(HWND page, UninstallState* state) {
 }
 
 void OnWorkerFailed(HWND page, UninstallState* state) {
-    CloseWorkerHandle();
+    CloseWorkerHandle(state);
     WizardRun& run = CurrentWizardRun();
     run.phase = RemovalPhase::Failed;
     run.outcome = g_workerContext.outcome;

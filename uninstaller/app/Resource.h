@@ -1,4 +1,5 @@
-// Resource ids of Uninst.exe: its icon, the wizard frame and its three pages.
+// Resource ids of Uninst.exe: its icon, the wizard frame and its three pages, and the
+// texts of its own that no INI file gives.
 #pragma once
 
 #define IDI_UNINSTALLER 120
@@ -26,3 +27,6 @@
 #define IDC_FINISH_RESTART_TEXT 1010
 #define IDC_RESTART_NOW 1026
 #define IDC_RESTART_LATER 1027
+
+// Strings
+#define IDS_SESSION_END_REFUSED 200

@@ -40,11 +40,18 @@ bool CreateFreshFolder(const wchar_t* parent, wchar_t* folder, size_t capacity) 
     return false;
 }
 
-// A folder that RelaunchFromTemp makes: named so, right under the temporary folder.
-bool IsFreshFolder(const std::wstring& folder) {
-    wchar_t temp[MAX_PATH] = {};
-    return GetTempFolder(MAX_PATH, temp) && IsSamePath(PathFolder(folder.c_str()).c_str(), temp) &&
-           _wcsnicmp(FileNamePart(folder.c_str()), kFreshFolderPrefix, wcslen(kFreshFolderPrefix)) == 0;
+// Files that go read-only would refuse their deletion (and Windows' deletion at the next
+// start): the first stage's INI files and program, and every copy of them.
+void ClearReadOnly(const wchar_t* path) {
+    const DWORD attributes = ::GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return;
+    const DWORD rest = attributes & ~FILE_ATTRIBUTE_READONLY;
+    ::SetFileAttributesW(path, rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL);
+}
+
+void DeleteWritable(const wchar_t* path) {
+    ClearReadOnly(path);
+    ::DeleteFileW(path);
 }
 
 bool SameContents(const wchar_t* a, const wchar_t* b) {
@@ -68,7 +75,7 @@ bool SameContents(const wchar_t* a, const wchar_t* b) {
 
 // The copies in the fresh folder and the folder itself, after a hand-over that failed.
 void RemoveCopies(const wchar_t* folder, const std::vector<std::wstring>& copies) {
-    for (const std::wstring& copy : copies) ::DeleteFileW(copy.c_str());
+    for (const std::wstring& copy : copies) DeleteWritable(copy.c_str());
     ::RemoveDirectoryW(folder);
 }
 
@@ -125,7 +132,18 @@ void RemoveListedFolders(const UninstallState* state) {
 
 }  // namespace
 
+bool IsSecondStageFolder(const wchar_t* folder) {
+    wchar_t temp[MAX_PATH] = {};
+    wchar_t longFolder[MAX_PATH] = {};
+    if (!GetTempFolder(MAX_PATH, temp)) return false;
+    const DWORD length = ::GetLongPathNameW(folder, longFolder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    return _wcsnicmp(FileNamePart(longFolder), kFreshFolderPrefix, wcslen(kFreshFolderPrefix)) == 0 &&
+           IsSameFile(PathFolder(longFolder).c_str(), temp);
+}
+
 ProgramDeletion DeleteProgramWhenFree(const wchar_t* path, DWORD boundMs) {
+    ClearReadOnly(path);
     // The first stage's process may hold its file for a moment after its mutex is gone.
     const ULONGLONG start = ::GetTickCount64();
     for (;;) {
@@ -163,7 +181,10 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
     }
 
     const std::wstring program = ProgramFilePath();
-    const wchar_t* sources[] = {state->listIniPath, state->uiIniPath, program.c_str()};
+    // One INI may serve as both files; it is copied once.
+    std::vector<const wchar_t*> sources = {state->listIniPath};
+    if (!IsSameFile(state->uiIniPath, state->listIniPath)) sources.push_back(state->uiIniPath);
+    sources.push_back(program.c_str());
     std::vector<std::wstring> copies;
     for (const wchar_t* source : sources) {
         wchar_t target[MAX_PATH] = {};
@@ -181,6 +202,7 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
     // one holds the path only as the code page spells it: the hand-over goes on when the
     // value names this program, or nothing that the second stage would delete.
     const wchar_t* section = state->sectionNames[0].uninstallSection;
+    ClearReadOnly(state->listIniPath);
     ::WritePrivateProfileStringW(section, L"EXECFILE", program.c_str(), state->listIniPath);
     ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, state->listIniPath);
     wchar_t recorded[kPathValueChars] = {};
@@ -197,6 +219,8 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
             RemoveCopies(folder, copies);
             return false;
         }
+        // A copy keeps its source's attributes; the second stage deletes it.
+        ClearReadOnly(copies[i].c_str());
     }
 
     wchar_t commandLine[MAX_PATH] = {};
@@ -224,8 +248,8 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
         }
         ::CloseHandle(start.hProcess);
     }
-    ::DeleteFileW(state->listIniPath);
-    ::DeleteFileW(state->uiIniPath);
+    DeleteWritable(state->listIniPath);
+    DeleteWritable(state->uiIniPath);
     LogPrint(L"  %s", state->listIniPath);
     LogPrint(L"  %s", state->uiIniPath);
     LogPrint(L"  %s %s", copiedProgram, commandLine);
@@ -243,7 +267,7 @@ int RunSecondStage(UninstallState* state) {
 
     const std::wstring ownFile = ProgramFilePath();
     const std::wstring ownFolder = PathFolder(ownFile.c_str());
-    if (!IsFreshFolder(ownFolder)) {
+    if (!IsSecondStageFolder(ownFolder.c_str())) {
         // "-u" given to a program that the first stage did not copy (the product's own, say)
         // would delete the product's INI files and schedule the program itself for deletion
         // without removing anything else.
@@ -253,11 +277,12 @@ int RunSecondStage(UninstallState* state) {
     WaitForFirstStage(state);
     DeleteFirstStageProgram(state, ownFile);
     RemoveListedFolders(state);
-    ::DeleteFileW(state->listIniPath);
+    DeleteWritable(state->listIniPath);
     LogPrint(L"  %s", state->listIniPath);
-    ::DeleteFileW(state->uiIniPath);
+    DeleteWritable(state->uiIniPath);
     LogPrint(L"  %s", state->uiIniPath);
 
+    ClearReadOnly(ownFile.c_str());
     ::MoveFileExW(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     LogPrint(L"  %s", ownFile);
     // The folder goes after the file in it.

@@ -23,6 +23,11 @@ bool RelaunchFromTemp(HWND mainWindow, UninstallState* state);
 // program does not run from a folder that the first stage made for it.
 int RunSecondStage(UninstallState* state);
 
+// Whether a folder is one that RelaunchFromTemp made: named so, right under the
+// temporary folder. Either may be spelt with short (8.3) names, as %TEMP% often is: the
+// name is read in its long form and the parent compared by identity.
+bool IsSecondStageFolder(const wchar_t* folder);
+
 // The second stage's command line: "-u", " -r" when a restart is due, " -s", " -t", then
 // the log switch.
 void BuildSecondStageCommandLine(const UninstallState* state, wchar_t* commandLine, size_t capacity);
@@ -43,5 +48,6 @@ enum class ProgramDeletion {
 };
 
 // Deletes the first stage's program file once its ending process lets go of it: tried
-// again every 100 ms while it is in use or denied, for at most `boundMs`.
+// again every 100 ms while it is in use or denied, for at most `boundMs`. A read-only
+// file loses that attribute first.
 ProgramDeletion DeleteProgramWhenFree(const wchar_t* path, DWORD boundMs);

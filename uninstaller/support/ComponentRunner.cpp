@@ -13,6 +13,7 @@
 #include "uninstaller/support/Paths.h"
 #include "uninstaller/support/ResultCode.h"
 #include "uninstaller/support/Services.h"
+#include "uninstaller/support/StaShellExecute.h"
 
 #include <shellapi.h>
 
@@ -179,7 +180,9 @@ int FileFailure(const ComponentEntry* entry) {
     return entry->mode == COMPONENT_MODE_INSTALL ? RESULT_REGISTER_FAILED : RESULT_REMOVE_FAILED;
 }
 
-// Waits for a started program within the bound and judges it by its exit code.
+// Waits for a started program within the bound. Its exit code is logged and not judged:
+// helpers end with codes of their own after doing their work (3010 for a restart due,
+// 1605 for a product already gone), and stopping there would leave the removal half-way.
 int WaitForProgram(HANDLE process, const ComponentEntry* entry, const wchar_t* filePath) {
     if (process == nullptr) {
         // The file was handed to a program that was already running: nothing to wait for.
@@ -197,10 +200,7 @@ int WaitForProgram(HANDLE process, const ComponentEntry* entry, const wchar_t* f
         LogPrint(L"  Application Error(0x%08x) : %s", ::GetLastError(), filePath);
         return FileFailure(entry);
     }
-    if (exitCode != 0) {
-        LogPrint(L"  Application Exit Code(%u) : %s", exitCode, filePath);
-        return FileFailure(entry);
-    }
+    LogPrint(L"  Application Exit Code(%u) : %s", exitCode, filePath);
     return RESULT_SUCCESS;
 }
 
@@ -381,10 +381,11 @@ int RunFileComponent(HWND window, ComponentEntry* entry) {
     execute.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     execute.nShow = SW_SHOW;
     int result;
-    if (::ShellExecuteExW(&execute)) {
+    DWORD error = ERROR_SUCCESS;
+    if (ShellExecuteFromSta(&execute, &error)) {
         result = WaitForProgram(execute.hProcess, entry, filePath);
     } else {
-        LogPrint(L"  Application Error(0x%08x) : %s", ::GetLastError(), filePath);
+        LogPrint(L"  Application Error(0x%08x) : %s", error, filePath);
         result = RESULT_BAD_ARGUMENT;
     }
     LogPrint(L"  [dwCode] : %d", result);

@@ -35,9 +35,9 @@ int RunDriverComponent(HWND window, ComponentEntry* entry);
 int RunServiceInstallComponent(HWND window, ComponentEntry* entry);
 int RunServiceUninstallComponent(HWND window, ComponentEntry* entry);
 // Runs the entry's program with the section's parameters (and the log switch while
-// logging) and waits for it within the file-component bound. 0 when it ran and ended
-// with exit code 0, and also for a program that is not there in mode UNINSTALL (2 in any
-// other mode); 1 when it could not be started; a non-zero exit code or a program still
+// logging) and waits for it within the file-component bound. 0 when it ran and ended,
+// whatever its exit code (which is logged), and also for a program that is not there in
+// mode UNINSTALL (2 in any other mode); 1 when it could not be started; a program still
 // running at the bound fails with 15 (14 in mode INSTALL), and the program is left
 // running.
 int RunFileComponent(HWND window, ComponentEntry* entry);

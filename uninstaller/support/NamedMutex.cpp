@@ -12,9 +12,15 @@ int CheckNamedMutex(const wchar_t* name, int global, int own) {
     if (global && GetOsKind() > OS_WINNT4) fullName = L"Global\\";
     if (name) fullName += name;
     const HANDLE mutex = ::CreateMutexW(nullptr, own ? TRUE : FALSE, fullName.c_str());
-    // Refused access means someone (another user's session) holds it. Any other refusal is a
-    // name no mutex can have, such as a window title with a backslash: nothing runs under it.
-    if (mutex == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED ? 1 : 0;
+    if (mutex == nullptr) {
+        // A single-instance marker that cannot be made proves nothing about other instances
+        // (another object may hold the name): counted as one that runs.
+        if (own) return 1;
+        // Refused access means someone (another user's session) holds it. Any other refusal
+        // is a name no mutex can have, such as a window title with a backslash: nothing runs
+        // under it.
+        return ::GetLastError() == ERROR_ACCESS_DENIED ? 1 : 0;
+    }
     // A handle kept to someone else's mutex would keep it alive after its owner ends.
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
         ::CloseHandle(mutex);

@@ -4,6 +4,7 @@
 #include "PendingDeletes.h"
 #include "TestFolder.h"
 #include "base/Handle.h"
+#include "base/Text.h"
 #include "uninstaller/support/Log.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,51 @@ TEST_F(ProgramDeletionTest, AFileHeldBeyondTheBoundIsLeftToTheNextStart) {
     ForgetPendingDelete(program_);
     EXPECT_EQ(ProgramDeletion::AtRestart, deletion);
     EXPECT_TRUE(pending);
+}
+
+TEST_F(ProgramDeletionTest, AReadOnlyFileGoesLikeAnyOther) {
+    ASSERT_TRUE(::SetFileAttributesW(program_.c_str(), FILE_ATTRIBUTE_READONLY));
+    const ProgramDeletion deletion = DeleteProgramWhenFree(program_.c_str(), 200);
+    ForgetPendingDelete(program_);
+    ::SetFileAttributesW(program_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ProgramDeletion::Deleted, deletion);
+    EXPECT_FALSE(FileExistsAt(program_));
+}
+
+// The second stage's own folder, with the temporary folder spelt in short (8.3) names as
+// %TEMP% often is, or spelt long while the program's path comes short.
+TEST(SecondStageFolder, ShortAndLongSpellingsNameTheSameFolder) {
+    TestFolder folder(L"unapp_short_names");
+    const std::wstring temp = folder.Path(L"Temporary Files Of A User");
+    const std::wstring own = temp + L"\\Uninst-0000abcd-00001234";
+    ASSERT_TRUE(::CreateDirectoryW(temp.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(own.c_str(), nullptr));
+    wchar_t shortTemp[MAX_PATH] = {};
+    wchar_t shortOwn[MAX_PATH] = {};
+    ASSERT_GT(::GetShortPathNameW(temp.c_str(), shortTemp, MAX_PATH), 0u);
+    ASSERT_GT(::GetShortPathNameW(own.c_str(), shortOwn, MAX_PATH), 0u);
+    ASSERT_NE(temp, shortTemp);
+    ASSERT_NE(own, shortOwn);
+    wchar_t saved[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"TMP", saved, MAX_PATH);
+
+    const struct {
+        const wchar_t* tmp;
+        const wchar_t* folder;
+        bool accepted;
+    } cases[] = {
+        {shortTemp, own.c_str(), true},
+        {temp.c_str(), shortOwn, true},
+        {shortTemp, shortOwn, true},
+        {temp.c_str(), temp.c_str(), false},
+        {folder.Path().c_str(), own.c_str(), false},
+    };
+    for (const auto& c : cases) {
+        ::SetEnvironmentVariableW(L"TMP", c.tmp);
+        EXPECT_EQ(c.accepted, IsSecondStageFolder(c.folder))
+            << base::WideToUtf8(c.tmp) << " " << base::WideToUtf8(c.folder);
+    }
+    ::SetEnvironmentVariableW(L"TMP", saved[0] ? saved : nullptr);
 }
 
 TEST(SecondStage, AProgramThatIsNoCopyOfTheFirstStageDeletesNothing) {

@@ -126,6 +126,19 @@ TEST_F(StartupChecksTest, ASecondInstanceWithoutWindowIsToldOfTheFirst) {
     EXPECT_TRUE(log_.Contains(L"[MessageBox] : MESSAGE_12"));
 }
 
+TEST_F(StartupChecksTest, AMarkerThatCannotBeMadeCountsAsAnotherInstance) {
+    // Another kind of object under the name: no mutex can be created, and nothing says
+    // that no other uninstaller runs.
+    const std::wstring className = base::Format(L"UnappTaken_%u", ::GetCurrentProcessId());
+    base::UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, (L"Global\\" + className).c_str()));
+    ASSERT_TRUE(event);
+    WriteIniFile(folder_.Path(L"Uninst.ini"), std::wstring(kUiIni) + L"[INFO]\nCLASSNAME=" + className + L"\n");
+    BoxRecorder boxes;
+    EXPECT_EQ(0, CheckSingleInstance(state_.get()));
+    ASSERT_EQ(1u, boxes.Boxes().size());
+    EXPECT_EQ(L"Another uninstaller runs", boxes.Boxes()[0].text);
+}
+
 TEST_F(StartupChecksTest, NoClassNameNoRun) {
     EXPECT_EQ(0, CheckSingleInstance(state_.get()));
 }

@@ -4,6 +4,7 @@
 #include "TestFolder.h"
 
 #include "base/Text.h"
+#include "uninstaller/app/SecondStage.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,9 @@ TEST_F(ListValidationTest, AClassNameThatNamesNoMutexTheSecondStageFindsIsRefuse
     const struct {
         std::wstring className;
         const wchar_t* reason;
-    } cases[] = {{std::wstring(200, L'c'), L"too long"}, {L"Vendor\\Uninstaller", L"a backslash in a mutex name"}};
+    } cases[] = {{std::wstring(200, L'c'), L"too long"},
+                 {std::wstring(CLASS_NAME_CHARS - 1, L'c'), L"too long"},
+                 {L"Vendor\\Uninstaller", L"a backslash in a mutex name"}};
     for (const auto& c : cases) {
         WriteIniFile(folder_.Path(L"Uninst.ini"), L"[INFO]\nCLASSNAME=" + c.className + L"\n");
         WriteIniFile(folder_.Path(L"Unflist.ini"), kSoundList);
@@ -65,6 +68,13 @@ TEST_F(ListValidationTest, AClassNameThatNamesNoMutexTheSecondStageFindsIsRefuse
         EXPECT_EQ(L"CLASSNAME", problem.key);
         EXPECT_EQ(c.reason, problem.reason);
     }
+}
+
+TEST_F(ListValidationTest, TheLongestClassNameTheSecondStageReadsWholeIsAccepted) {
+    WriteIniFile(folder_.Path(L"Uninst.ini"), L"[INFO]\nCLASSNAME=" + std::wstring(CLASS_NAME_CHARS - 2, L'c') + L"\n");
+    WriteIniFile(folder_.Path(L"Unflist.ini"), kSoundList);
+    ListProblem problem;
+    EXPECT_TRUE(ValidateRemovalLists(state_.get(), &problem)) << base::WideToUtf8(problem.reason);
 }
 
 TEST_P(ListValidationTest, RefusesEveryHostileValue) {
@@ -101,6 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"device path", L"[FILE]\nFILE_000=\\\\?\\C:\\Vendor\\x.dll\n", L"stream or device name"},
         HostileCase{"cut path", kLongPath.c_str(), L"too long"},
         HostileCase{"relative shortcut", L"[SHORTCUT]\nSHORTCUT_000=Product.lnk\n", L"not a full path"},
+        HostileCase{"relative pre-start program", L"[INSTALL]\nPRESTART_00=stop.exe\n", L"not a full path"},
+        HostileCase{"pre-start program up the tree",
+                    L"[INSTALL]\nPRESTART_00=C:\\Program Files\\Vendor\\..\\..\\Windows\\x.exe\n",
+                    L"dots as a folder name"},
         HostileCase{"relative shared file", L"[SHARED]\nFILE_000=shared.dll\n", L"not a full path"},
         HostileCase{"shared key with a path", L"[SHARED]\nSHAREDKEY=Microsoft\\Windows;Product\n",
                     L"a company or product name with a backslash"},

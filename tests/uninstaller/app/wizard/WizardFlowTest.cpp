@@ -10,6 +10,7 @@
 #include "uninstaller/app/ExitCodes.h"
 #include "uninstaller/app/RemovalWorker.h"
 #include "uninstaller/app/Resource.h"
+#include "uninstaller/app/SessionEndBlock.h"
 #include "uninstaller/app/StepPauses.h"
 #include "uninstaller/app/WizardMessages.h"
 #include "uninstaller/support/Paths.h"
@@ -18,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -326,6 +329,90 @@ TEST_F(WizardFlow, SessionEndDuringTheRemovalCancelsTheHandOver) {
     ASSERT_TRUE(run.WaitForEnd());
     EXPECT_EQ(0, run.SecondStageStarts());
     EXPECT_EQ(EXIT_FAILED, run.ExitCode());
+}
+
+// What the wizard told the system about session ends, from its own thread.
+class RecordedSessionEndBlocks {
+public:
+    struct Call {
+        bool create;
+        HWND window;
+        std::wstring reason;
+    };
+    RecordedSessionEndBlocks() {
+        std::lock_guard<std::mutex> hold(lock_);
+        calls_.clear();
+        static const SessionEndBlockApi api = {Create, Destroy};
+        SetSessionEndBlockApi(&api);
+    }
+    ~RecordedSessionEndBlocks() { SetSessionEndBlockApi(nullptr); }
+    std::vector<Call> Calls() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return calls_;
+    }
+
+private:
+    static BOOL Create(HWND window, const wchar_t* reason) {
+        std::lock_guard<std::mutex> hold(lock_);
+        calls_.push_back({true, window, reason});
+        return TRUE;
+    }
+    static BOOL Destroy(HWND window) {
+        std::lock_guard<std::mutex> hold(lock_);
+        calls_.push_back({false, window, L""});
+        return TRUE;
+    }
+    static inline std::mutex lock_;
+    static inline std::vector<Call> calls_;
+};
+
+TEST_F(WizardFlow, SessionEndIsRefusedWithAReasonOnlyWhileTheRemovalRuns) {
+    wchar_t fixed[MAX_STR_BLOCKREASON] = {};
+    ASSERT_GT(::LoadStringW(::GetModuleHandleW(nullptr), IDS_SESSION_END_REFUSED, fixed, MAX_STR_BLOCKREASON), 0);
+    const struct {
+        std::wstring contents;
+        std::wstring reason;
+    } cases[] = {{L"Gadget is being removed.", L"Gadget is being removed."},
+                 {L"", fixed},
+                 {std::wstring(MAX_STR_BLOCKREASON, L'x'), fixed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(base::WideToUtf8(c.contents));
+        WriteIniFile(uiIni_, UiIniText(L"Restart now") + L"[BIT_LABEL]\r\nUNINSTALL_CONTENTS=" + c.contents + L"\r\n");
+        WriteList(L"");
+        for (const wchar_t* name : {L"gone1.txt", L"gone2.txt"}) folder_.WriteFile(name, "x");
+        RecordedSessionEndBlocks blocks;
+        HeldWorker held;
+        WizardBoxes boxes(AnswerYes);
+        auto state = State(0);
+        WizardRunner run(state->get());
+        ASSERT_TRUE(WaitUntil([&] { return held.Started(); }));
+        HWND main = run.MainWindow();
+        HWND frame = run.Frame();
+        EXPECT_EQ(FALSE, ::SendMessageW(main, WM_QUERYENDSESSION, 0, 0));
+        EXPECT_EQ(FALSE, ::SendMessageW(frame, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP));
+        std::vector<RecordedSessionEndBlocks::Call> calls = blocks.Calls();
+        ASSERT_EQ(2u, calls.size());
+        for (const auto& call : calls) {
+            EXPECT_TRUE(call.create);
+            EXPECT_TRUE(call.window == main || call.window == frame);
+            EXPECT_EQ(c.reason, call.reason);
+        }
+        EXPECT_NE(calls[0].window, calls[1].window);
+
+        held.Release();
+        ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_PAGE; }));
+        calls = blocks.Calls();
+        ASSERT_EQ(4u, calls.size());
+        EXPECT_FALSE(calls[2].create);
+        EXPECT_FALSE(calls[3].create);
+        EXPECT_NE(calls[2].window, calls[3].window);
+        // After the removal a session end is Finish, as before.
+        EXPECT_NE(FALSE, ::SendMessageW(main, WM_QUERYENDSESSION, 0, 0));
+        EXPECT_NE(FALSE, ::SendMessageW(frame, WM_QUERYENDSESSION, 0, 0));
+        run.Press(IDC_NEXT);
+        ASSERT_TRUE(run.WaitForEnd());
+        EXPECT_EQ(EXIT_REMOVED, run.ExitCode());
+    }
 }
 
 TEST_F(WizardFlow, SessionEndAfterTheRemovalClosesTheWizard) {

@@ -6,9 +6,13 @@
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Text.h"
+#include "uninstaller/app/PreChecks.h"
 #include "uninstaller/app/RemovalSteps.h"
 #include "uninstaller/app/StepPauses.h"
 #include "uninstaller/support/Log.h"
+#include "uninstaller/support/StaShellExecute.h"
+
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +154,7 @@ std::wstring ManySectionsThenKovrel(const wchar_t* inf) {
 }
 
 const std::wstring kCmd = L"C:\\windows\\system32\\cmd.exe";
+const std::wstring kHelperExit = L"  Application Exit Code(3010) : " + kCmd;
 
 const StepCase kStepCases[] = {
     {"nothing but files", L"", L"", nullptr, RemovalOutcome::Removed, {}, kAllSteps, {}},
@@ -177,10 +182,11 @@ const StepCase kStepCases[] = {
     {"Kovrel device in use without the Kovrel driver listed", L"[COMPONENT]\r\nINIFILE=Components.ini\r\n",
      ManySectionsThenKovrel(L"other.inf"), [](StepWorld& world) { world.DeviceInUse(); },
      RemovalOutcome::Removed, {}, kAllSteps, {}},
-    {"failing helper program stops the removal before the registry",
+    {"helper program that ends with a code of its own lets the removal go on",
      L"[COMPONENT]\r\nINIFILE=Components.ini\r\nFILE_00=Helper;;UNINSTALL\r\n",
-     L"[FILE_Helper]\r\nNAME=Helper\r\nFILEPATH=" + kCmd + L"\r\nUNINSTALLCOMMAND=/c exit 3\r\n", nullptr,
-     RemovalOutcome::Failed, {L"MESSAGE_10 Helper"}, {kComponents, L"  Component Error(2)."}, {kRegistry, kFiles}},
+     L"[FILE_Helper]\r\nNAME=Helper\r\nFILEPATH=" + kCmd + L"\r\nUNINSTALLCOMMAND=/c exit 3010\r\n", nullptr,
+     RemovalOutcome::Removed, {}, {kComponents, kHelperExit.c_str(), kRegistry, kFiles},
+     {L"  Component Error(2)."}},
     {"helper program without its program stops the removal",
      L"[COMPONENT]\r\nINIFILE=Components.ini\r\nFILE_00=Helper;;UNINSTALL\r\n", L"[FILE_Helper]\r\nNAME=Helper\r\n",
      nullptr, RemovalOutcome::Failed, {L"MESSAGE_10 Helper"}, {kComponents, L"  Component Error(2)."},
@@ -246,6 +252,42 @@ TEST_F(WorkerPrograms, PreStartProgramsRunInTurnAndMissingOnesArePassedOver) {
     ASSERT_GE(started, 0);
     EXPECT_EQ(started + 1, log.Find(L"  Application Waiting..."));
     EXPECT_EQ(-1, log.Find(L"  Application(Execute) : " + folder_.Path(L"missing.cmd")));
+}
+
+// What the shell was asked, and from which apartment.
+struct ShellCall {
+    APTTYPE apartment;
+    ULONG mask;
+};
+std::vector<ShellCall> g_shellCalls;
+
+BOOL WINAPI FailingShellExecute(SHELLEXECUTEINFOW* execute) {
+    APTTYPE type = APTTYPE_CURRENT;
+    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+    if (FAILED(::CoGetApartmentType(&type, &qualifier))) type = APTTYPE_CURRENT;
+    g_shellCalls.push_back({type, execute->fMask});
+    ::SetLastError(ERROR_BAD_EXE_FORMAT);
+    return FALSE;
+}
+
+TEST_F(WorkerPrograms, PreStartProgramStartsFromASingleThreadedApartmentWithoutTheShellsBox) {
+    folder_.WriteFile(L"broken.cmd", "@exit\r\n");
+    WriteIniFile(listIni_, L"[INSTALL]\r\nPRESTART_00=" + folder_.Path(L"broken.cmd") + L"\r\n");
+    g_shellCalls.clear();
+    SetShellExecuteCall(FailingShellExecute);
+    LogCapture log;
+    TestState state(listIni_, uiIni_, RUNFLAG_SILENT);
+    EXPECT_EQ(1, RunPreStartApplications(nullptr, state.get()));
+    SetShellExecuteCall(nullptr);
+    ASSERT_EQ(1u, g_shellCalls.size());
+    // The first single-threaded apartment of a process is its main one.
+    EXPECT_TRUE(g_shellCalls[0].apartment == APTTYPE_STA || g_shellCalls[0].apartment == APTTYPE_MAINSTA)
+        << g_shellCalls[0].apartment;
+    EXPECT_EQ(static_cast<ULONG>(SEE_MASK_FLAG_NO_UI), g_shellCalls[0].mask & SEE_MASK_FLAG_NO_UI);
+    const int started = log.Find(L"  Application(Execute) : " + folder_.Path(L"broken.cmd"));
+    ASSERT_GE(started, 0);
+    EXPECT_EQ(started + 1, log.Find(L"    --> Application Error: 0x000000c1"));
+    EXPECT_EQ(-1, log.Find(L"  Application Waiting..."));
 }
 
 // A program in a drive's root runs in that root, not in whatever folder is current on

@@ -14,9 +14,12 @@
 #include "uninstaller/support/DriverUse.h"
 #include "uninstaller/support/Log.h"
 #include "uninstaller/support/Services.h"
+#include "uninstaller/support/StaShellExecute.h"
 
 #include <gtest/gtest.h>
+#include <objbase.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,8 +172,8 @@ protected:
         RunComponents(nullptr, set_, 7);
     }
 
-    // The blocks of the log in order: "D", "S" or "F" and the entry's NAME.
-    std::vector<std::wstring> Ran() const {
+    // The log's lines behind their time stamps.
+    std::vector<std::wstring> LogMessages() const {
         const std::string bytes = ReadBytes(folder_.Path(L"run.log"));
         std::wstring text;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2)
@@ -179,8 +182,14 @@ protected:
         std::wistringstream lines(text);
         for (std::wstring line; std::getline(lines, line);) {
             if (!line.empty() && line.back() == L'\r') line.pop_back();
-            if (line.size() > 21) messages.push_back(line.substr(21));  // behind the time stamp
+            if (line.size() > 21) messages.push_back(line.substr(21));
         }
+        return messages;
+    }
+
+    // The blocks of the log in order: "D", "S" or "F" and the entry's NAME.
+    std::vector<std::wstring> Ran() const {
+        const std::vector<std::wstring> messages = LogMessages();
         const struct {
             const wchar_t* block;
             const wchar_t* nameLine;
@@ -196,6 +205,14 @@ protected:
             }
         }
         return ran;
+    }
+    // The helpers left running at the bound.
+    void EndProgramsThatRun() const {
+        for (const ProgramRun& run : ProgramRuns()) {
+            base::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, run.pid));
+            if (process) ::TerminateProcess(process.Get(), 1);
+            if (process) ::WaitForSingleObject(process.Get(), 5000);
+        }
     }
     std::vector<ProgramRun> ProgramRuns() const {
         std::vector<ProgramRun> runs;
@@ -257,10 +274,12 @@ TEST_F(ComponentRunner, FailureHalfWayKeepsEarlierWorkAndLeavesTheRestUntouched)
     List(L"FILE_01", L"Second;-;UNINSTALL");
     List(L"FILE_02", L"Third;-;UNINSTALL");
     File(L"First", L"first");
-    File(L"Second", L"second -exit 3");
+    File(L"Second", L"second -sleep 600000");
     File(L"Third", L"third");
 
+    SetFileComponentWait(3000);
     LoadAndRun(L"FILE;DRIVER");
+    EndProgramsThatRun();
     EXPECT_STREQ(set_->error->name, L"Second");
     EXPECT_EQ(set_->error->code, RESULT_REMOVE_FAILED);
     EXPECT_EQ(set_->files[0].done, 1);
@@ -272,7 +291,7 @@ TEST_F(ComponentRunner, FailureHalfWayKeepsEarlierWorkAndLeavesTheRestUntouched)
     const std::vector<ProgramRun> runs = ProgramRuns();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].arguments, "first -dlog");
-    EXPECT_EQ(runs[1].arguments, "second -exit 3 -dlog");
+    EXPECT_EQ(runs[1].arguments, "second -sleep 600000 -dlog");
     EXPECT_EQ(world_.DevicesWithId(hardwareId), 1u) << "the driver after the failure did not run";
     EXPECT_EQ(RegistryNumber(HKEY_LOCAL_MACHINE, DRIVER_USE_KEY, L"ZvRun Driver"), 1);
 }
@@ -360,14 +379,57 @@ TEST_F(ComponentRunner, ProgramThatNeverEndsFailsAtTheBound) {
     File(L"Slow", L"-sleep 600000");
     LoadAndRun(L"");
     const std::vector<ProgramRun> runs = ProgramRuns();
-    for (const ProgramRun& run : runs) {
-        base::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, run.pid));
-        if (process) ::TerminateProcess(process.Get(), 1);
-        if (process) ::WaitForSingleObject(process.Get(), 5000);
-    }
+    EndProgramsThatRun();
     EXPECT_EQ(set_->error->code, RESULT_REMOVE_FAILED);
     EXPECT_STREQ(set_->error->name, L"Slow");
     EXPECT_EQ(runs.size(), 1u);
+}
+
+APTTYPE g_launchApartment = APTTYPE_CURRENT;
+
+// Hands the file over as to a program that runs already: no process to wait for.
+BOOL WINAPI RecordingShellExecute(SHELLEXECUTEINFOW* execute) {
+    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+    if (FAILED(::CoGetApartmentType(&g_launchApartment, &qualifier))) g_launchApartment = APTTYPE_CURRENT;
+    execute->hProcess = nullptr;
+    return TRUE;
+}
+
+TEST_F(ComponentRunner, ProgramStartsFromASingleThreadedApartment) {
+    List(L"FILE_00", L"Prog;-;UNINSTALL");
+    File(L"Prog", L"");
+    g_launchApartment = APTTYPE_CURRENT;
+    SetShellExecuteCall(RecordingShellExecute);
+    LoadAndRun(L"");
+    SetShellExecuteCall(nullptr);
+    EXPECT_EQ(set_->error->code, 0);
+    // The first single-threaded apartment of a process is its main one.
+    EXPECT_TRUE(g_launchApartment == APTTYPE_STA || g_launchApartment == APTTYPE_MAINSTA) << g_launchApartment;
+}
+
+TEST_F(ComponentRunner, AProgramsExitCodeIsLoggedAndTheRunGoesOn) {
+    // Helpers end with codes of their own after their work: a restart due, a product
+    // that is gone already, a plain failure code.
+    List(L"FILE_00", L"Restart;-;UNINSTALL");
+    List(L"FILE_01", L"Gone;-;UNINSTALL");
+    List(L"FILE_02", L"Three;-;INSTALL");
+    List(L"FILE_03", L"Last;-;UNINSTALL");
+    File(L"Restart", L"-exit 3010");
+    File(L"Gone", L"-exit 1605");
+    File(L"Three", L"-exit 3");
+    File(L"Last", L"last");
+    LoadAndRun(L"");
+    EXPECT_EQ(set_->error->code, 0);
+    for (uint32_t i = 0; i < set_->fileCount; ++i) {
+        EXPECT_EQ(set_->files[i].done, 1) << i;
+        EXPECT_EQ(set_->files[i].result, 0) << i;
+    }
+    EXPECT_EQ(ProgramRuns().size(), 4u);
+    const std::vector<std::wstring> log = LogMessages();
+    for (const wchar_t* code : {L"3010", L"1605", L"3", L"0"}) {
+        const std::wstring line = L"  Application Exit Code(" + std::wstring(code) + L") : " + Helper();
+        EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << code;
+    }
 }
 
 TEST_F(ComponentRunner, ProgramGetsItsModesParametersAndTheLogSwitchInItsOwnFolder) {
