@@ -118,7 +118,7 @@ protected:
     bool DevicesToDisconnect() const;
 
     // ---- Modal windows ----
-    // The exit's retry while other modal windows are open (timers 1 and 2 are the
+    // The exit's retry while other modal windows are open (timers 1, 2 and 7 are the
     // automatic connection's).
     static constexpr UINT_PTR kExitTimer = 3;
     static constexpr UINT kExitRetryMs = 100;

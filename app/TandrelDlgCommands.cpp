@@ -197,7 +197,8 @@ bool CTandrelDlg::IsIdle() const { return (!Worker || Worker->PendingCommand.loa
 
 // Also no pass while another modal window or a menu of the dialog is open: its progress
 // dialogs would stand over the user's confirmation, property window or menu, and the
-// user's command would then wait behind the pass's.
+// user's command would then wait behind the pass's. The timers put such a pass off
+// until the window has closed.
 bool CTandrelDlg::MayRunPass() const {
     return Worker && !ExitBegun && NothingModalOpen();
 }
