@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -474,6 +475,45 @@ TEST_F(MainDialogCommandsTest, NoAutomaticPassWhileTheListsMenuIsOpen) {
     // Once the menu has closed, the next tick connects.
     dialog.Send(WM_TIMER, AutoConnectTimers::kStartTimer, 0);
     EXPECT_EQ(Count(world.CallLog(), "ConnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+}
+
+// Requests queued before the box opened reach the dialog through the box's loop: a
+// double-click on another row, the list's property request, About and the settings
+// sheet from the system menu.
+TEST_F(MainDialogCommandsTest, RequestsQueuedBehindAnOpenBoxOpenNoSecondWindow) {
+    OpenWithRows();
+    std::set<HWND> windows;
+    ThreadTicker closer([&] {
+        for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+            if (::GetWindow(w, GW_OWNER) != dialog.Handle() || !::IsWindowVisible(w)) continue;
+            windows.insert(w);
+            ::PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    const auto requests = [&] {
+        DoubleClick(L"Keyboard");
+        dialog.Send(WM_SHOW_DEVICE_PROPERTY, static_cast<WPARAM>(RowOf(L"Printer")));
+        dialog.Send(WM_SYSCOMMAND, IDM_ABOUTBOX);
+        dialog.Send(WM_SYSCOMMAND, IDM_SETTING);
+    };
+    bool inBox = false;
+    boxes.answer = [&](const RecordingMessageBoxApi::Box&) {
+        if (!inBox) {
+            inBox = true;
+            requests();
+            inBox = false;
+        }
+        return IDCANCEL;
+    };
+    DoubleClick(L"Printer");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Do you want to connect\rPrinter?");
+    EXPECT_TRUE(windows.empty());
+    // Once the box has gone, the same requests are answered.
+    boxes.answer = [](const RecordingMessageBoxApi::Box&) { return IDOK; };
+    requests();
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(windows.size(), 3u);
 }
 
 TEST_F(MainDialogCommandsTest, LostDevicesGiveOneBalloonPerChangeOfState) {
