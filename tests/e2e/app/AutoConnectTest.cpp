@@ -121,9 +121,10 @@ TEST_F(AutoConnectTest, DeviceFreedWhileTheAboutBoxIsOpenIsConnectedOnceItCloses
 }
 
 // The user connects the printer, which the list of devices the user disconnected held,
-// and switches to the easy-connection network right away: the switch disconnects it,
-// and the pass of its list update, which arrives while the progress window is still
-// open, connects it again as soon as that window has closed.
+// and switches to the easy-connection network right away, before a periodic check has
+// seen it connected: the switch disconnects it, and the pass of the switch's list
+// update, put off when that update arrives while the progress window is still open,
+// connects it again as soon as the window has closed.
 TEST_F(AutoConnectTest, DeviceTheSwitchDisconnectedIsConnectedAgainAfterItsProgressWindow) {
     Seed(L"nonAutoConnectDeviceNumber", 1);
     WriteString(L"Config", L"nonAutoConnectDeviceName0000", L"Laser Printer LP-2200");
