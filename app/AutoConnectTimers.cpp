@@ -17,6 +17,8 @@ void AutoConnectTimers::OnTimer(AutoConnectHost& host, UINT_PTR id) {
         OnStartTick(host);
     } else if (id == kPeriodicTimer) {
         OnPeriodicTick(host);
+    } else if (id == kDeferredPassTimer) {
+        OnDeferredTick(host);
     }
 }
 
@@ -34,12 +36,58 @@ void AutoConnectTimers::OnStartTick(AutoConnectHost& host) {
         SkipNextAutoConnect = false;
         return;
     }
-    if (!MayPass(host) || !host.FirstSearchDone()) return;
+    if (!host.FirstSearchDone()) return;
+    TakeChance(host);
+}
+
+void AutoConnectTimers::TakeChance(AutoConnectHost& host) {
+    if (suspended_ || AutoConnectRunning || !host.AutoConnectSetting()) return;
+    // Its progress dialogs would stand over the user's window, and a busy worker would
+    // have it pass over every row: the pass waits for the dialog to be free instead.
+    if (!host.MayRunPass() || !host.IsIdle()) {
+        Defer(host);
+        return;
+    }
+    RunPass(host);
+}
+
+void AutoConnectTimers::RunPass(AutoConnectHost& host) {
+    DropDeferred(host);
     AutoConnectRunning = true;
     const int result = host.AutoConnect();
     AutoConnectRunning = false;
     // An exit that began during the pass has stopped the timers already.
-    if (result != kPassGoesOn && !suspended_) EnterPeriodicPhase(host);
+    if (!PeriodicPhase && result != kPassGoesOn && !suspended_) EnterPeriodicPhase(host);
+}
+
+void AutoConnectTimers::Defer(AutoConnectHost& host) {
+    if (passDeferred_) return;
+    passDeferred_ = true;
+    host.StartTimer(kDeferredPassTimer, kDeferredPollMs);
+}
+
+void AutoConnectTimers::DropDeferred(AutoConnectHost& host) {
+    if (!passDeferred_) return;
+    passDeferred_ = false;
+    host.StopTimer(kDeferredPassTimer);
+}
+
+void AutoConnectTimers::OnDeferredTick(AutoConnectHost& host) {
+    if (!passDeferred_) {
+        host.StopTimer(kDeferredPassTimer);
+        return;
+    }
+    // A chance like any other: a user's disconnect since makes it pass.
+    if (SkipNextAutoConnect) {
+        SkipNextAutoConnect = false;
+        DropDeferred(host);
+        return;
+    }
+    if (!host.AutoConnectSetting()) {
+        DropDeferred(host);
+        return;
+    }
+    if (host.MayRunPass() && host.IsIdle()) RunPass(host);
 }
 
 void AutoConnectTimers::EnterPeriodicPhase(AutoConnectHost& host) {
@@ -71,10 +119,7 @@ void AutoConnectTimers::OnListChanged(AutoConnectHost& host) {
         SkipNextAutoConnect = false;
         return;
     }
-    if (!MayPass(host)) return;
-    AutoConnectRunning = true;
-    host.AutoConnect();
-    AutoConnectRunning = false;
+    TakeChance(host);
 }
 
 void AutoConnectTimers::OnAutoConnectMessage(AutoConnectHost& host) {
@@ -92,6 +137,7 @@ void AutoConnectTimers::OnLostBalloon(AutoConnectHost& host) {
 
 void AutoConnectTimers::Suspend(AutoConnectHost& host) {
     suspended_ = true;
+    DropDeferred(host);
     host.StopTimer(kStartTimer);
     host.StopTimer(kPeriodicTimer);
 }

@@ -7,6 +7,13 @@
 // automatic connection is on. A list update in the periodic phase and WM_AUTO_CONNECT
 // are the other chances of a pass; a user's disconnect makes the next chance pass.
 //
+// A pass of a timer-1 tick or a list update that finds a modal window of the dialog
+// open, or the worker busy, is put off, not dropped: a periodic check reports a change
+// only when a status differs from what the check before saw, so a device freed
+// meanwhile (by the easy-connection switch, say) would otherwise wait for good. A short
+// timer watches for the moment the windows have closed and the dialog is idle again,
+// and the pass then runs once, under the rules of any other.
+//
 // Pure logic: the dialog hands it each tick and event, and it asks and acts through
 // AutoConnectHost, so tests drive it with a clock of their own. Once an exit begins
 // (Suspend) both timers stop and no pass runs, whatever arrives.
@@ -47,6 +54,9 @@ public:
     static constexpr UINT kTickMs = 4000;
     static constexpr unsigned kStartPhaseMs = 80000;
     static constexpr UINT kAfterBalloonMs = 20000;
+    // Runs only while a pass is put off (3 is the dialog's exit retry).
+    static constexpr UINT_PTR kDeferredPassTimer = 7;
+    static constexpr UINT kDeferredPollMs = 250;
 
     // From the set-up: timer 1 starts.
     void Start(AutoConnectHost& host);
@@ -58,10 +68,13 @@ public:
     // The user disconnected a device: the next chance passes, so it is not connected
     // again at once.
     void OnUserDisconnect() { SkipNextAutoConnect = true; }
+    // A pass was put off and waits for the dialog to be free.
+    bool PassDeferred() const { return passDeferred_; }
     // A balloon for one lost device: timer 2 waits 20 s before its next tick, also when
     // it was not running yet.
     void OnLostBalloon(AutoConnectHost& host);
-    // An exit begins: both timers stop and no pass runs until Resume.
+    // An exit begins: the timers stop, a pass put off is dropped, and no pass runs until
+    // Resume.
     void Suspend(AutoConnectHost& host);
     // The exit was cancelled: the timer of the current phase runs again.
     void Resume(AutoConnectHost& host);
@@ -82,6 +95,16 @@ private:
     void EnterPeriodicPhase(AutoConnectHost& host);
     // A chance of a pass: false when the rules say no pass now.
     bool MayPass(const AutoConnectHost& host) const;
+    // A chance of a timer-1 tick or a list update, its skip already looked at: runs the
+    // pass, puts it off while the dialog is not free, or drops it by the rules.
+    void TakeChance(AutoConnectHost& host);
+    // The pass put off, at a tick of its timer.
+    void OnDeferredTick(AutoConnectHost& host);
+    // One pass; in the start phase its result may end that phase.
+    void RunPass(AutoConnectHost& host);
+    void Defer(AutoConnectHost& host);
+    void DropDeferred(AutoConnectHost& host);
 
     bool suspended_ = false;
+    bool passDeferred_ = false;
 };

@@ -251,7 +251,7 @@ bool CTandrelDlg::OnTimer(UINT_PTR id) {
 bool CTandrelDlg::OnSysCommand(UINT command) {
     switch (command) {
     case IDM_ABOUTBOX: {
-        if (ExitBegun || !MayStartModal()) return true;
+        if (ExitBegun || !NothingModalOpen()) return true;
         ModalScope modal(ModalDepth);
         CAboutDlg about;
         about.Run(hwnd_);
@@ -405,7 +405,7 @@ void CTandrelDlg::RunSettingSheet() {
         if (HWND sheet = SettingSheet->Handle()) ::SetForegroundWindow(sheet);
         return;
     }
-    if (ExitBegun || !MayStartModal()) return;
+    if (ExitBegun || !NothingModalOpen()) return;
     ModalScope modal(ModalDepth);
     CSettingDialog sheet(framework::LoadResourceString(IDS_SETTING_CAPTION));
     sheet.SetWorker(Worker.get());

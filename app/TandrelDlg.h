@@ -119,7 +119,7 @@ protected:
     bool DevicesToDisconnect() const;
 
     // ---- Modal windows ----
-    // The exit's retry while other modal windows are open (timers 1 and 2 are the
+    // The exit's retry while other modal windows are open (timers 1, 2 and 7 are the
     // automatic connection's, TrayIcon::kRetryTimer the tray icon's).
     static constexpr UINT_PTR kExitTimer = 3;
     static constexpr UINT kExitRetryMs = 100;
@@ -139,7 +139,10 @@ protected:
     // inside a wait of the worker's, whose owner cannot go on until the handler returns.
     bool MayStartModal() const;
     // No box, dialog, sheet or menu of the dialog is open (the device list's menu
-    // included), and MayStartModal.
+    // included), and MayStartModal. The double-click, the property window, the
+    // easy-connection switch, About and the settings sheet ask it first: a request
+    // queued before a window opened reaches the dialog through that window's loop, and
+    // one modal window stands at a time.
     bool NothingModalOpen() const;
     // The visible dialog-class windows of this thread owned by the dialog: boxes,
     // dialogs and sheets, not tool tips or menus.

@@ -31,8 +31,10 @@ constexpr UINT kRefusal = MB_OK | MB_ICONHAND;
 
 // ---- Double-click ----
 
+// A request already queued when a box or window opened is dispatched by that window's
+// loop: it opens nothing over it, one modal window at a time.
 void CTandrelDlg::OnListDblClk() {
-    if (!IsIdle() || ExitBegun || !MayStartModal()) return;
+    if (!IsIdle() || ExitBegun || !NothingModalOpen()) return;
     const int row = DeviceList.FirstSelected();
     if (row < 0) return;
     ChosenDevice chosen;
@@ -88,7 +90,7 @@ void CTandrelDlg::DisconnectChosen(const ChosenDevice& chosen) {
 // ---- Toolbar ----
 
 void CTandrelDlg::SwitchEasyConnection(bool apply) {
-    if (!Worker || !IsIdle() || ExitBegun || !MayStartModal()) return;
+    if (!Worker || !IsIdle() || ExitBegun || !NothingModalOpen()) return;
     // Periodic checks pause until an adapter is shown again.
     AdapterShown = false;
     CAdapterList& list = CAdapterList::GetInstance();
@@ -127,7 +129,7 @@ void CTandrelDlg::OnShowProperty() {
 void CTandrelDlg::OnShowDeviceProperty(int row) { RunProperty(row); }
 
 void CTandrelDlg::RunProperty(int row) {
-    if (!Worker || ExitBegun || !MayStartModal()) return;
+    if (!Worker || ExitBegun || !NothingModalOpen()) return;
     ModalScope modal(ModalDepth);
     CDeviceProperty property(Worker.get(), row);
     property.Run(hwnd_);
@@ -197,7 +199,8 @@ bool CTandrelDlg::IsIdle() const { return (!Worker || Worker->PendingCommand.loa
 
 // Also no pass while another modal window or a menu of the dialog is open: its progress
 // dialogs would stand over the user's confirmation, property window or menu, and the
-// user's command would then wait behind the pass's.
+// user's command would then wait behind the pass's. The timers put such a pass off
+// until the window has closed.
 bool CTandrelDlg::MayRunPass() const {
     return Worker && !ExitBegun && NothingModalOpen();
 }

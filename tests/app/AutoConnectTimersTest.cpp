@@ -128,14 +128,126 @@ TEST(AutoConnectTimersTest, StartTickPassesWhileTheWorldIsNotReady) {
     host.mayRunPass = false;  // say, the user's confirmation box is open
     host.RunUntil(rules, 12000);
     EXPECT_TRUE(host.passes.empty());
-    host.mayRunPass = true;
-    // A user's disconnect makes the next chance pass, and only that one.
+    // The user disconnects from that box: the next chance, the tick put off, passes,
+    // and only that one.
     rules.OnUserDisconnect();
-    host.RunUntil(rules, 16000);
+    host.mayRunPass = true;
+    host.RunUntil(rules, 15999);
     EXPECT_TRUE(host.passes.empty());
     EXPECT_FALSE(rules.SkipNextAutoConnect);
+    EXPECT_FALSE(rules.PassDeferred());
+    host.RunUntil(rules, 16000);
+    EXPECT_EQ(host.passes, std::vector<ULONGLONG>{16000});
+}
+
+// A chance that finds the dialog not free waits for it: each case's window or busy
+// worker ends at 10 s, between two ticks, and the pass comes at the deferred timer's
+// next tick, once, not at the next change of the list.
+TEST(AutoConnectTimersTest, PassPutOffWhileTheDialogIsNotFreeRunsOnceWhenItIs) {
+    struct Case {
+        const char* name;
+        bool ClockHost::*flag;
+        bool periodic;
+    };
+    const Case cases[] = {
+        {"list update, modal window open", &ClockHost::mayRunPass, true},
+        {"list update, worker busy", &ClockHost::idle, true},
+        {"start tick, modal window open", &ClockHost::mayRunPass, false},
+        {"start tick, worker busy", &ClockHost::idle, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockHost host;
+        AutoConnectTimers rules;
+        host.passResults = {c.periodic ? 3 : 1};
+        rules.Start(host);
+        if (c.periodic) {
+            host.RunUntil(rules, 4000);
+            ASSERT_TRUE(rules.PeriodicPhase);
+            host.passes.clear();
+        }
+        host.*c.flag = false;
+        host.RunUntil(rules, 6000);
+        if (c.periodic) {
+            // Two updates while it is open: still one pass.
+            rules.OnListChanged(host);
+            rules.OnListChanged(host);
+        }
+        host.RunUntil(rules, 9999);
+        EXPECT_TRUE(host.passes.empty()) << "no pass while the dialog is not free";
+        EXPECT_TRUE(rules.PassDeferred());
+        host.*c.flag = true;
+        host.RunUntil(rules, 10000 + AutoConnectTimers::kDeferredPollMs);
+        ASSERT_EQ(host.passes.size(), 1u);
+        EXPECT_LT(host.passes[0], 12000u) << "before timer 1's next tick";
+        EXPECT_FALSE(rules.PassDeferred());
+        EXPECT_FALSE(host.Running(AutoConnectTimers::kDeferredPassTimer));
+        // A start pass that found nothing more ends the start phase as a tick's would.
+        EXPECT_TRUE(rules.PeriodicPhase);
+        host.RunUntil(rules, 40000);
+        EXPECT_EQ(host.passes.size(), 1u);
+    }
+}
+
+TEST(AutoConnectTimersTest, PassPutOffIsDroppedByTheRulesOfAnyPass) {
+    struct Case {
+        const char* name;
+        void (*meanwhile)(ClockHost&, AutoConnectTimers&);
+    };
+    const Case cases[] = {
+        // From the box that was open: the pass put off is its next chance.
+        {"user disconnect", [](ClockHost&, AutoConnectTimers& r) { r.OnUserDisconnect(); }},
+        {"exit begins", [](ClockHost& h, AutoConnectTimers& r) { r.Suspend(h); }},
+        {"automatic connection turned off", [](ClockHost& h, AutoConnectTimers&) { h.autoConnect = false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockHost host;
+        AutoConnectTimers rules;
+        host.passResults = {3};
+        rules.Start(host);
+        host.RunUntil(rules, 4000);
+        ASSERT_TRUE(rules.PeriodicPhase);
+        host.passes.clear();
+        host.mayRunPass = false;
+        rules.OnListChanged(host);
+        ASSERT_TRUE(rules.PassDeferred());
+        c.meanwhile(host, rules);
+        host.mayRunPass = true;
+        host.RunUntil(rules, 30000);
+        EXPECT_TRUE(host.passes.empty());
+        EXPECT_FALSE(rules.PassDeferred());
+        EXPECT_FALSE(host.Running(AutoConnectTimers::kDeferredPassTimer));
+        EXPECT_FALSE(rules.SkipNextAutoConnect);
+        // A cancelled exit brings back the timers, not the pass.
+        rules.Resume(host);
+        host.RunUntil(rules, 60000);
+        EXPECT_TRUE(host.passes.empty());
+    }
+}
+
+TEST(AutoConnectTimersTest, ListUpdateDuringAPassIsNotPutOff) {
+    // The pass's own connects report their list updates inside its progress dialogs; a
+    // pass after it for each would try a device that fails to connect over and over.
+    AutoConnectTimers rules;
+    struct UpdatingHost : ClockHost {
+        AutoConnectTimers* rules = nullptr;
+        int AutoConnect() override {
+            mayRunPass = false;
+            rules->OnListChanged(*this);
+            mayRunPass = true;
+            return ClockHost::AutoConnect();
+        }
+    } host;
+    host.rules = &rules;
+    host.passResults = {3};
+    rules.Start(host);
+    host.RunUntil(rules, 4000);
+    ASSERT_TRUE(rules.PeriodicPhase);
+    rules.OnListChanged(host);
     host.RunUntil(rules, 20000);
-    EXPECT_EQ(host.passes, std::vector<ULONGLONG>{20000});
+    EXPECT_EQ(host.passes.size(), 2u);
+    EXPECT_FALSE(rules.PassDeferred());
 }
 
 TEST(AutoConnectTimersTest, PeriodicTicksCheckOrSearchEverySecondTickWithoutUnits) {

@@ -20,8 +20,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -474,6 +476,64 @@ TEST_F(MainDialogCommandsTest, NoAutomaticPassWhileTheListsMenuIsOpen) {
     // Once the menu has closed, the next tick connects.
     dialog.Send(WM_TIMER, AutoConnectTimers::kStartTimer, 0);
     EXPECT_EQ(Count(world.CallLog(), "ConnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+}
+
+// Requests queued before the box opened reach the dialog through the box's loop: a
+// double-click on another row, the list's property request, About and the settings
+// sheet from the system menu, and the easy-connection switch.
+TEST_F(MainDialogCommandsTest, RequestsQueuedBehindAnOpenBoxOpenNoSecondWindow) {
+    OpenWithRows();
+    // Every dialog-class window the main dialog comes to own, counted as it is created
+    // (the progress window of a switch with nothing to do may be gone before a look
+    // at the screen would find it), and closed once it shows.
+    static HWND owner;
+    static size_t created;
+    owner = dialog.Handle();
+    created = 0;
+    const auto countCreated = [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (code == HCBT_CREATEWND) {
+            const CREATESTRUCTW& create = *reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+            const bool dialogClass = IS_INTRESOURCE(create.lpszClass)
+                                         ? reinterpret_cast<ULONG_PTR>(create.lpszClass) == 0x8002
+                                         : std::wstring_view(create.lpszClass) == L"#32770";
+            if (dialogClass && create.hwndParent == owner && !(create.style & WS_CHILD)) ++created;
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    };
+    const std::unique_ptr<HHOOK__, decltype(&::UnhookWindowsHookEx)> hook(
+        ::SetWindowsHookExW(WH_CBT, countCreated, nullptr, ::GetCurrentThreadId()), &::UnhookWindowsHookEx);
+    ASSERT_NE(hook, nullptr);
+    ThreadTicker closer([&] {
+        for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+            if (::GetWindow(w, GW_OWNER) == owner && ::IsWindowVisible(w)) ::PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    const auto requests = [&] {
+        DoubleClick(L"Keyboard");
+        dialog.Send(WM_SHOW_DEVICE_PROPERTY, static_cast<WPARAM>(RowOf(L"Printer")));
+        dialog.Send(WM_SYSCOMMAND, IDM_ABOUTBOX);
+        dialog.Send(WM_SYSCOMMAND, IDM_SETTING);
+        // Its progress window: no easy-connection network is set, so it ends at once.
+        dialog.Send(WM_COMMAND, ID_EASYCONNECT_APPLY);
+    };
+    bool inBox = false;
+    boxes.answer = [&](const RecordingMessageBoxApi::Box&) {
+        if (!inBox) {
+            inBox = true;
+            requests();
+            inBox = false;
+        }
+        return IDCANCEL;
+    };
+    DoubleClick(L"Printer");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Do you want to connect\rPrinter?");
+    EXPECT_EQ(created, 0u);
+    // Once the box has gone, the same requests are answered.
+    boxes.answer = [](const RecordingMessageBoxApi::Box&) { return IDOK; };
+    requests();
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(created, 4u);
 }
 
 TEST_F(MainDialogCommandsTest, LostDevicesGiveOneBalloonPerChangeOfState) {
