@@ -4,10 +4,10 @@
 //
 // A removal takes away every device of the driver's hardware id, its staged packages
 // (through the driver store: difxapi.dll when the request names one, else
-// SetupUninstallOEMInfW) and its driver files. It also works when the INF or the driver
-// files are gone from beside the component list: then the staged copy of the INF
-// (found by its original name) says what to remove, and without one nothing of the
-// driver is installed.
+// SetupUninstallOEMInfW) and its driver files: the files the INF copies, in the system's
+// drivers folder, and nothing else. It also works when the driver files are gone from
+// beside the component list; the INF itself must be there, since nothing else says
+// which driver is the product's.
 #pragma once
 
 #include <windows.h>
