@@ -22,9 +22,11 @@
 // `window` is the parent of the system's driver-installation windows. The outcome is
 // `*result`: 10 when a restart is due, 11 when a device of the Kovrel driver is in use,
 // 3 for an INF that names no source files (also one without a [SourceDisksFiles]
-// section), 6 when the devices (for a network transport, the services) or the versions
-// could not be read. Returns 1 when the run ended at a check (codes 3, 7, 8, 9, 11, 12, 13), else
-// 0; without `result` nothing happens.
+// section), 2 for a missing INF (or, except for a removal, a missing driver file), 6
+// when the devices (for a network transport, the services) or the versions could not be
+// read, 15 when a removal leaves a device, a staged package or a driver file behind (or
+// cannot list the staged packages). Returns 1 when the run ended at a check (codes 3, 7,
+// 8, 9, 11, 12, 13), else 0; without `result` nothing happens.
 int ZvSetupDriver(HWND window, const DriverRequest* request, ResultCode* result);
 
 // The file that a service's "ImagePath" names: a full path (also behind "\??\") as it
