@@ -399,7 +399,8 @@ void DriverSetupRun::UninstallDriver() {
 // where the installation put it. A service's ImagePath alone ties nothing to the
 // driver (the service may be another product's, or name any file on the disk), so an
 // image elsewhere or of another name is left, and the INF's file in the drivers folder
-// is taken instead.
+// is taken instead, under the name the INF copies it to (with ".sys" put in place of
+// its extension it would be some other file).
 void DriverSetupRun::ResolveDriverImagePaths() {
     wchar_t drivers[kPathChars] = {};
     if (!DriversFolder(drivers)) drivers[0] = 0;
