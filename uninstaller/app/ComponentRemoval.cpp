@@ -13,6 +13,7 @@
 #include "uninstaller/support/ResultCode.h"
 #include "uninstaller/support/StatusMonitors.h"
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -106,7 +107,13 @@ int UninstallComponents(HWND page, UninstallState* state, int32_t* code, wchar_t
         if (set == nullptr) return false;
         ReadListText(state, entry.uninstallSection, L"REGISTKEY", set->appKey, std::size(set->appKey));
         ReadListText(state, entry.componentSection, L"UNINST_ORDER", set->order, std::size(set->order));
-        LoadComponentLists(page, set, entry.componentSection, state->listIniPath, componentIni);
+        // A half-loaded set would remove some components and leave the others without a word.
+        if (!LoadComponentLists(page, set, entry.componentSection, state->listIniPath, componentIni)) {
+            LogPrint(L"  Component list cannot be loaded : %s", componentIni);
+            const wchar_t* slash = std::wcsrchr(componentIni, L'\\');
+            base::CopyText(name, nameCapacity, slash ? slash + 1 : componentIni);
+            return false;
+        }
         if (!PrepareFileComponents(set, name, nameCapacity)) return false;
         RunComponents(page, set, COMPONENT_MASK_DRIVERS | COMPONENT_MASK_SERVICES | COMPONENT_MASK_FILES);
         if (set->error->code != 0) {

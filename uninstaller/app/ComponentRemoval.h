@@ -27,7 +27,8 @@ int UninstallPortMonitors(HWND page, UninstallState* state);
 // Loads and runs the components of every entry that names a ComponentIni, hanging the
 // set on the entry (freed at exit). FILE components always run in their uninstall mode.
 // A component that fails gives 0 with its name and code; a FILE component without its
-// program, or a set that cannot be allocated, gives 0 with the code left 0. After each
+// program, or a set that cannot be allocated or loaded whole (its name is then the
+// ComponentIni's file name), gives 0 with the code left 0. After each
 // entry's components the worker pauses, and a component that left a restart due sets
 // rebootFlag. Before Windows NT 4 nothing runs: 1.
 int UninstallComponents(HWND page, UninstallState* state, int32_t* code, wchar_t* name, size_t nameCapacity);

@@ -135,8 +135,21 @@ const wchar_t* ComponentLineRule(const wchar_t* value, bool needsMode) {
     return nullptr;
 }
 
+// A driver's INF, its sub-folder (the first field of a PATH value) and the folder of its
+// difxapi.dll (PACKAGE) are joined below the ComponentIni's folder: like every other
+// listed path they must stay there, with no root, drive, wildcard or "..".
+ValueRule DriverSectionRule(const wchar_t* key) {
+    if (_wcsicmp(key, L"INFFILE") == 0) return CheckRelativeName;
+    if (_wcsnicmp(key, L"PATH", 4) != 0 && _wcsnicmp(key, L"PACKAGE", 7) != 0) return nullptr;
+    return [](const wchar_t* value) -> const wchar_t* {
+        const std::vector<std::wstring_view> fields = SplitFields(value);
+        return fields.empty() ? nullptr : CheckRelativeName(std::wstring(fields[0]).c_str());
+    };
+}
+
 // Every key of a component's section, each in the size its reader uses.
 bool ValidateComponentSection(Validator& check, const wchar_t* componentIni, const std::wstring& section) {
+    const bool driver = section.rfind(L"DRIVER_", 0) == 0;
     std::vector<wchar_t> keys(4096);
     for (;;) {
         const DWORD length = ::GetPrivateProfileStringW(section.c_str(), nullptr, L"", keys.data(),
@@ -149,7 +162,9 @@ bool ValidateComponentSection(Validator& check, const wchar_t* componentIni, con
         const DWORD chars = _wcsicmp(key, L"NAME") == 0      ? kComponentNameChars
                             : _wcsicmp(key, L"CMDLINE") == 0 ? kCommandLineChars
                                                              : kShortValueChars;
-        const ValueRule rule = _wcsicmp(key, L"FILEPATH") == 0 ? ValueRule(FileRule) : ValueRule();
+        const ValueRule rule = _wcsicmp(key, L"FILEPATH") == 0 ? ValueRule(FileRule)
+                               : driver                        ? DriverSectionRule(key)
+                                                               : ValueRule();
         if (!check.Value(componentIni, section.c_str(), key, chars, rule)) return false;
     }
     return true;

@@ -250,9 +250,13 @@ DWORD UninstallPackage(const wchar_t* difxapiPath, const wchar_t* stagedInfPath,
     return error;
 }
 
-constexpr DriverSystem kSystemCalls = {FindDevices,  ReadDriverVersion, RemoveDevice,
-                                       CreateRootDevice, UpdateDriver, CopyOemInf,
-                                       ListStagedInfs, UninstallOemInf, UninstallPackage};
+DWORD DeleteAtRestart(const wchar_t* path) {
+    return ::MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? 0 : LastErrorOfFailure();
+}
+
+constexpr DriverSystem kSystemCalls = {FindDevices,    ReadDriverVersion, RemoveDevice,   CreateRootDevice,
+                                       UpdateDriver,   CopyOemInf,        ListStagedInfs, UninstallOemInf,
+                                       UninstallPackage, DeleteAtRestart};
 DriverSystem g_system = kSystemCalls;
 
 }  // namespace

@@ -71,6 +71,9 @@ struct DriverSystem {
     // Removes a staged package through the given difxapi.dll (DriverPackageUninstallW).
     // ERROR_MOD_NOT_FOUND or ERROR_PROC_NOT_FOUND when that library cannot be used.
     DWORD (*uninstallPackage)(const wchar_t* difxapiPath, const wchar_t* stagedInfPath, bool* restart);
+    // Has the file deleted at the next restart (MoveFileExW, MOVEFILE_DELAY_UNTIL_REBOOT):
+    // for a driver image that a loaded driver still holds.
+    DWORD (*deleteAtRestart)(const wchar_t* path);
 };
 
 // Tests stand in for the system here. Null: the real calls.

@@ -7,6 +7,7 @@
 
 #include <setupapi.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 #include <optional>
@@ -52,8 +53,10 @@ bool FindLine(HINF inf, const std::wstring& section, const wchar_t* key, INFCONT
 }
 
 // The line of `key` in the architecture's decorated section, else in the plain one.
+const wchar_t* ArchitectureSuffix(DWORD osFlags) { return (osFlags & OSFLAG_64BIT) ? L".amd64" : L".x86"; }
+
 bool FindDecoratedLine(HINF inf, const wchar_t* section, const wchar_t* key, DWORD osFlags, INFCONTEXT* line) {
-    const std::wstring decorated = std::wstring(section) + ((osFlags & OSFLAG_64BIT) ? L".amd64" : L".x86");
+    const std::wstring decorated = std::wstring(section) + ArchitectureSuffix(osFlags);
     return FindLine(inf, decorated, key, line) || FindLine(inf, section, key, line);
 }
 
@@ -74,10 +77,14 @@ bool CopyField(wchar_t* out, size_t capacity, const std::optional<std::wstring>&
 
 }  // namespace
 
-int CountSourceDisksFiles(const wchar_t* infPath) {
+int CountSourceDisksFiles(DWORD osFlags, const wchar_t* infPath) {
     UniqueInf inf = OpenInf(infPath);
     if (!inf) return -1;
-    return ::SetupGetLineCountW(inf.Get(), L"SourceDisksFiles");
+    // The parser looks each file up in the decorated section first: an INF that has only
+    // that one still names its files, and either section may hold lines the other lacks.
+    const std::wstring decorated = std::wstring(L"SourceDisksFiles") + ArchitectureSuffix(osFlags);
+    return std::max(::SetupGetLineCountW(inf.Get(), decorated.c_str()),
+                    ::SetupGetLineCountW(inf.Get(), L"SourceDisksFiles"));
 }
 
 bool ParseDriverInf(DWORD osFlags, const wchar_t* infPath, const wchar_t* targetOs, wchar_t* className,
@@ -95,11 +102,13 @@ bool ParseDriverInf(DWORD osFlags, const wchar_t* infPath, const wchar_t* target
     if (!install || install->empty() || !CopyField(hardwareId, DRIVER_ID_CHARS, GetInfField(&line, 2))) return false;
     if (FindLine(inf.Get(), *install + L".NT", L"CopyFiles", &line)) *install += L".NT";
 
+    // Only AddService lines name services: another line's first field (a DelService, an
+    // Include) is no service of this driver, and its image must never be taken for one.
     if (!FindLine(inf.Get(), *install + L".Services", L"AddService", &line)) return false;
     for (int i = 0; i < count; ++i) {
         if (!CopyField(entries[i].serviceName, std::size(entries[i].serviceName), GetInfField(&line, 1)))
             return false;
-        if (!::SetupFindNextLine(&line, &line)) break;
+        if (!::SetupFindNextMatchLineW(&line, L"AddService", &line)) break;
     }
 
     if (!FindLine(inf.Get(), *install, L"CopyFiles", &line)) return false;

@@ -17,9 +17,10 @@ struct DriverFileEntry {
     wchar_t serviceName[260];   // field 1 of the AddService line at the same position
 };
 
-// The number of lines of the INF's undecorated [SourceDisksFiles] section; -1 when the
-// INF cannot be opened or has no such section.
-int CountSourceDisksFiles(const wchar_t* infPath);
+// The number of lines of the INF's [SourceDisksFiles] section: the larger count of the
+// architecture's decorated section (".amd64" with `osFlags` 0x2, else ".x86") and the
+// undecorated one; -1 when the INF cannot be opened or has neither section.
+int CountSourceDisksFiles(DWORD osFlags, const wchar_t* infPath);
 
 // Reads the setup class name (DRIVER_CLASS_CHARS), the hardware id (DRIVER_ID_CHARS:
 // field 2 of the first line of the models section that the first [Manufacturer] line

@@ -11,6 +11,7 @@
 #include "uninstaller/support/Registry.h"
 #include "uninstaller/support/Services.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <iterator>
@@ -49,6 +50,20 @@ bool DriversFolder(wchar_t (&folder)[kPathChars]) {
     return AppendPath(folder, kPathChars, L"drivers") >= 0;
 }
 
+// Both folders as full paths, compared without regard to case.
+bool IsSameFolder(const wchar_t* a, const wchar_t* b) {
+    wchar_t fullA[kPathChars];
+    wchar_t fullB[kPathChars];
+    const DWORD lengthA = ::GetFullPathNameW(a, kPathChars, fullA, nullptr);
+    const DWORD lengthB = ::GetFullPathNameW(b, kPathChars, fullB, nullptr);
+    if (lengthA == 0 || lengthA >= kPathChars || lengthB == 0 || lengthB >= kPathChars) return false;
+    std::wstring left = fullA;
+    std::wstring right = fullB;
+    while (!left.empty() && left.back() == L'\\') left.pop_back();
+    while (!right.empty() && right.back() == L'\\') right.pop_back();
+    return _wcsicmp(left.c_str(), right.c_str()) == 0;
+}
+
 // The driver image that a service key names, when the key opens and has an ImagePath.
 bool ServiceImageFile(const wchar_t* keyPath, wchar_t (&path)[kPathChars]) {
     wchar_t image[kPathChars + 1] = {};  // one more than read: the text stays terminated
@@ -78,8 +93,6 @@ public:
 private:
     int End(ResultCode code, int returned);
     bool IsClass(const wchar_t* name) const { return _wcsicmp(className_, name) == 0; }
-    enum class StagedCopy { Found, None, Ambiguous };
-    StagedCopy UseStagedInf();
     bool CheckDriverFiles() const;
     // Whether the driver is installed; Unknown when the system could not be asked.
     enum class Presence { Missing, Installed, Unknown };
@@ -93,8 +106,9 @@ private:
     void UninstallDriver();
     void ResolveDriverImagePaths();
     bool RemoveDevices(bool* restart) const;
-    void RemoveDriverPackages(bool* restart) const;
-    void DeleteDriverFiles(bool* restart) const;
+    enum class PackageRemoval { Removed, NotListed, Failed };
+    PackageRemoval RemoveDriverPackages(bool* restart) const;
+    bool DeleteDriverFiles(bool* restart) const;
 
     HWND window_;
     const DriverRequest& request_;
@@ -133,24 +147,16 @@ int DriverSetupRun::Run() {
     GetSystemWindowsFolder(folder, kPathChars);
     LogPrint(L"  Windows Folder[Multi] : %s", folder);
 
-    // A missing INF is a missing file, not a system this driver does not serve. For a
-    // removal, the staged copy of the INF tells what is installed.
+    // A missing INF is a missing file, not a system this driver does not serve. Nothing
+    // else says which driver is the product's: a staged package of the same original
+    // file name may well be another vendor's, so none is taken in its place.
     if (!FileExists(infPath_)) {
         LogPrint(L"  Inf File is not found : %s", infPath_);
-        if (mode != COMPONENT_MODE_UNINSTALL) return End(RESULT_FILE_MISSING, 0);
-        switch (UseStagedInf()) {
-        case StagedCopy::Found:
-            break;
-        case StagedCopy::None:
-            LogPrint(L"  --> Driver is nothing.");
-            return End(RESULT_SUCCESS, 0);
-        case StagedCopy::Ambiguous:
-            return End(RESULT_FILE_MISSING, 0);
-        }
+        return End(RESULT_FILE_MISSING, 0);
     }
     // No [SourceDisksFiles] section at all (-1) counts as an empty one: the INF names no
     // file that this system could take.
-    const int count = CountSourceDisksFiles(infPath_);
+    const int count = CountSourceDisksFiles(osFlags_, infPath_);
     if (count <= 0) return End(RESULT_NOT_TARGET_OS, 1);
     entries_ = AllocateRecords<DriverFileEntry>(static_cast<size_t>(count));
     if (entries_ == nullptr) return End(RESULT_OUT_OF_MEMORY, 0);
@@ -217,27 +223,6 @@ int DriverSetupRun::Run() {
         UninstallDriver();
     }
     return End(*result_, 0);
-}
-
-// The original file name is all that ties a staged package to the INF that is gone. When
-// two packages share it (a common name such as "driver.inf" from another vendor), either
-// could be someone else's driver, so the removal takes neither and fails.
-DriverSetupRun::StagedCopy DriverSetupRun::UseStagedInf() {
-    std::vector<StagedInf> staged;
-    if (system_.listStagedInfs(&staged) != 0) return StagedCopy::None;
-    const wchar_t* name = FileNameOf(infPath_);
-    const StagedInf* match = nullptr;
-    for (const StagedInf& inf : staged) {
-        if (_wcsicmp(inf.originalName.c_str(), name) != 0) continue;
-        if (match != nullptr) {
-            LogPrint(L"  Staged Inf File is not one : %s", name);
-            return StagedCopy::Ambiguous;
-        }
-        match = &inf;
-    }
-    if (match == nullptr || !base::CopyText(infPath_, match->path)) return StagedCopy::None;
-    LogPrint(L"  Staged Inf File : %s", infPath_);
-    return StagedCopy::Found;
 }
 
 // Every driver file must be there to install or check it. A removal goes on without
@@ -392,32 +377,55 @@ void DriverSetupRun::UninstallDriver() {
         *result_ = RESULT_REMOVE_FAILED;
         return;
     }
-    RemoveDriverPackages(&restart);
-    DeleteDriverFiles(&restart);
+    // Without the list of staged packages it is not known what of the driver stays, so
+    // its files stay too; a package or file that stays is a failure, not a removal.
+    const PackageRemoval packages = RemoveDriverPackages(&restart);
+    if (packages == PackageRemoval::NotListed) {
+        *result_ = RESULT_REMOVE_FAILED;
+        return;
+    }
+    const bool filesDeleted = DeleteDriverFiles(&restart);
+    if (packages == PackageRemoval::Failed || !filesDeleted) {
+        *result_ = RESULT_REMOVE_FAILED;
+        return;
+    }
     if (restart) {
         *result_ = RESULT_RESTART_REQUIRED;
         LogPrint(L"  Driver's reboot is required.");
     }
 }
 
+// Only a file of the driver's own is deleted: one that the INF copies, in the folder
+// where the installation put it. A service's ImagePath alone ties nothing to the
+// driver (the service may be another product's, or name any file on the disk), so an
+// image elsewhere or of another name is left, and the INF's file in the drivers folder
+// is taken instead, under the name the INF copies it to (with ".sys" put in place of
+// its extension it would be some other file).
 void DriverSetupRun::ResolveDriverImagePaths() {
     wchar_t drivers[kPathChars] = {};
     if (!DriversFolder(drivers)) drivers[0] = 0;
+    std::vector<std::wstring> copied;
+    for (int i = 0; i < files_; ++i) copied.emplace_back(FileNameOf(entries_[i].sysPath));
+    const auto isDriverFile = [&](const wchar_t* path) {
+        const std::wstring name = FileNameOf(path);
+        const bool named = std::any_of(copied.begin(), copied.end(), [&](const std::wstring& file) {
+            return _wcsicmp(file.c_str(), name.c_str()) == 0;
+        });
+        return named && drivers[0] != 0 && IsSameFolder(PathFolder(path).c_str(), drivers);
+    };
     for (int i = 0; i < files_; ++i) {
         DriverFileEntry& entry = entries_[i];
         wchar_t keyPath[kPathChars] = L"System\\CurrentControlSet\\Services";
         const bool keyNamed = entry.serviceName[0] != 0 && AppendPath(keyPath, kPathChars, entry.serviceName) >= 0;
         LogPrint(L"  Open Driver InfoPath : %s", keyPath);
         wchar_t path[kPathChars] = {};
-        if (!keyNamed || !ServiceImageFile(keyPath, path)) {
-            // Without its service key the driver file is looked for where drivers live,
-            // under the source file's name.
-            std::wstring name = FileNameOf(entry.sysPath);
-            const size_t dot = name.rfind(L'.');
-            if (dot != std::wstring::npos) name.resize(dot);
-            name += L".sys";
-            if (!drivers[0] || !base::CopyText(path, drivers) || AppendPath(path, kPathChars, name.c_str()) < 0)
-                path[0] = 0;
+        if (keyNamed && ServiceImageFile(keyPath, path) && !isDriverFile(path)) {
+            LogPrint(L"  Not a file of the driver : %s", path);
+            path[0] = 0;
+        }
+        if (path[0] == 0 &&
+            (!drivers[0] || !base::CopyText(path, drivers) || AppendPath(path, kPathChars, copied[i].c_str()) < 0)) {
+            path[0] = 0;
         }
         LogPrint(L"  Delete SYS File      : %s", path);
         base::CopyText(entry.sysPath, path);
@@ -450,14 +458,17 @@ bool DriverSetupRun::RemoveDevices(bool* restart) const {
     return allRemoved;
 }
 
-// The driver store removes a package with its precompiled file and its store copy; a
-// package that a device of another id still uses stays, which is no failure here.
-void DriverSetupRun::RemoveDriverPackages(bool* restart) const {
+// The driver store removes a package with its precompiled file and its store copy. A
+// package that stays (one that a device of another id still uses among them) keeps the
+// driver on the system, so it counts as a failure.
+DriverSetupRun::PackageRemoval DriverSetupRun::RemoveDriverPackages(bool* restart) const {
     std::vector<StagedInf> staged;
-    if (system_.listStagedInfs(&staged) != 0) {
-        LogPrint(L"  Driver's File isn't Found.");
-        return;
+    const DWORD listError = system_.listStagedInfs(&staged);
+    if (listError != 0) {
+        LogPrint(L"  Driver's File isn't Found. - 0x%08x", listError);
+        return PackageRemoval::NotListed;
     }
+    PackageRemoval outcome = PackageRemoval::Removed;
     for (const StagedInf& inf : staged) {
         if (!InfDescribesDriver(inf.path.c_str(), className_, targetOs_, hardwareId_)) continue;
         if (packagePath_[0]) {
@@ -471,10 +482,14 @@ void DriverSetupRun::RemoveDriverPackages(bool* restart) const {
         }
         const DWORD error = system_.uninstallOemInf(inf.path.c_str());
         LogPrint(L"  DriverStore Delete: %s, (0x%08x), Reboot : %d", inf.path, error, 0);
+        if (error != 0) outcome = PackageRemoval::Failed;
     }
+    return outcome;
 }
 
-void DriverSetupRun::DeleteDriverFiles(bool* restart) const {
+// False when a file could neither be deleted nor left to the restart.
+bool DriverSetupRun::DeleteDriverFiles(bool* restart) const {
+    bool deleted = true;
     for (int i = 0; i < files_; ++i) {
         const wchar_t* path = entries_[i].sysPath;
         LogPrint(L"  Delete SYS File : %s", path);
@@ -483,8 +498,15 @@ void DriverSetupRun::DeleteDriverFiles(bool* restart) const {
         if (::DeleteFileW(path)) continue;
         LogPrint(L"    --> Error: 0x%08x", ::GetLastError());
         // A driver that is still loaded keeps its file: it goes at the restart.
-        if (::MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) *restart = true;
+        const DWORD error = system_.deleteAtRestart(path);
+        if (error == 0) {
+            *restart = true;
+            continue;
+        }
+        LogPrint(L"    --> Delete at restart Error: 0x%08x", error);
+        deleted = false;
     }
+    return deleted;
 }
 
 }  // namespace

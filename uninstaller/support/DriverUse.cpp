@@ -12,14 +12,17 @@
 
 namespace {
 
+// The program registers in the 64-bit view; a product installed by a 32-bit installer
+// registered in the 32-bit one, and holds the driver just as well.
 constexpr REGSAM kView = KEY_WOW64_64KEY;
+constexpr REGSAM kViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
 constexpr wchar_t kQuenloUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenlo";
 
 bool IsEmpty(const wchar_t* text) { return text == nullptr || *text == 0; }
 
-base::UniqueRegKey OpenKey(HKEY parent, const wchar_t* path, REGSAM access) {
+base::UniqueRegKey OpenKey(HKEY parent, const wchar_t* path, REGSAM access, REGSAM view = kView) {
     HKEY opened = nullptr;
-    if (::RegOpenKeyExW(parent, path, 0, access | kView, &opened) != ERROR_SUCCESS) return base::UniqueRegKey();
+    if (::RegOpenKeyExW(parent, path, 0, access | view, &opened) != ERROR_SUCCESS) return base::UniqueRegKey();
     return base::UniqueRegKey(opened);
 }
 
@@ -46,9 +49,9 @@ bool WriteNumber(HKEY key, const wchar_t* name, DWORD number) {
 }
 
 // Deletes the key when it holds neither values nor sub-keys; true when deleted.
-bool DeleteKeyIfEmpty(HKEY parent, const wchar_t* path) {
+bool DeleteKeyIfEmpty(HKEY parent, const wchar_t* path, REGSAM view) {
     {
-        base::UniqueRegKey key = OpenKey(parent, path, KEY_READ);
+        base::UniqueRegKey key = OpenKey(parent, path, KEY_READ, view);
         if (!key) return false;
         DWORD subKeys = 0;
         DWORD values = 0;
@@ -58,13 +61,13 @@ bool DeleteKeyIfEmpty(HKEY parent, const wchar_t* path) {
             return false;
         }
     }
-    return ::RegDeleteKeyExW(parent, path, kView, 0) == ERROR_SUCCESS;
+    return ::RegDeleteKeyExW(parent, path, view, 0) == ERROR_SUCCESS;
 }
 
 // Takes away the application's registration of the use name and, only when it had one,
 // the one count it added.
-void ReleaseRegistration(HKEY useKey, const wchar_t* appKey, const wchar_t* useName) {
-    base::UniqueRegKey application = OpenKey(useKey, appKey, KEY_ALL_ACCESS);
+void ReleaseRegistration(HKEY useKey, const wchar_t* appKey, const wchar_t* useName, REGSAM view) {
+    base::UniqueRegKey application = OpenKey(useKey, appKey, KEY_ALL_ACCESS, view);
     DWORD registered = 0;
     if (!application || !ReadNumber(application.Get(), useName, &registered)) return;
     ::RegDeleteValueW(application.Get(), useName);
@@ -113,37 +116,52 @@ int ReleaseDriverUse(const ComponentSet* set, const wchar_t* useName, int confir
     LogPrint(L"    Driver      = %s", useName);
     LogPrint(L"    Application = %s", appKey);
 
-    base::UniqueRegKey useKey = OpenKey(HKEY_LOCAL_MACHINE, DRIVER_USE_KEY, KEY_ALL_ACCESS);
-    if (!useKey) return 0;
-    int removable = 1;
-    for (DWORD index = 0;; ++index) {
-        wchar_t name[256];
-        DWORD nameChars = static_cast<DWORD>(std::size(name));
-        if (::RegEnumKeyExW(useKey.Get(), index, name, &nameChars, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS) {
-            break;
-        }
-        LogPrint(L"     Use Kovrel Driver Application : %s", name);
-        if (std::wcscmp(name, appKey) != 0) removable = 0;
+    base::UniqueRegKey useKeys[std::size(kViews)];
+    bool anyKey = false;
+    for (size_t view = 0; view < std::size(kViews); ++view) {
+        useKeys[view] = OpenKey(HKEY_LOCAL_MACHINE, DRIVER_USE_KEY, KEY_ALL_ACCESS, kViews[view]);
+        anyKey = anyKey || static_cast<bool>(useKeys[view]);
     }
-    DWORD users = 0;
-    const bool clearCom = _wcsicmp(useName, L"Dumar Driver") == 0 && ReadNumber(useKey.Get(), useName, &users) &&
-                          users == 1;
-    if (_wcsicmp(useName, L"KOVREL Driver") == 0 && _wcsicmp(appKey, L"Quenlo") != 0 &&
-        OpenKey(HKEY_LOCAL_MACHINE, kQuenloUninstallKey, KEY_READ)) {
-        removable = 0;  // the other product keeps the Kovrel driver
+    if (!anyKey) return 0;
+    int removable = 1;
+    DWORD users = 0;  // of the use name, in both views
+    for (const base::UniqueRegKey& useKey : useKeys) {
+        if (!useKey) continue;
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[256];
+            DWORD nameChars = static_cast<DWORD>(std::size(name));
+            if (::RegEnumKeyExW(useKey.Get(), index, name, &nameChars, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS) {
+                break;
+            }
+            LogPrint(L"     Use Kovrel Driver Application : %s", name);
+            if (std::wcscmp(name, appKey) != 0) removable = 0;
+        }
+        DWORD count = 0;
+        if (ReadNumber(useKey.Get(), useName, &count)) users += count;
+    }
+    const bool clearCom = _wcsicmp(useName, L"Dumar Driver") == 0 && users == 1;
+    if (_wcsicmp(useName, L"KOVREL Driver") == 0 && _wcsicmp(appKey, L"Quenlo") != 0) {
+        for (REGSAM view : kViews) {
+            if (OpenKey(HKEY_LOCAL_MACHINE, kQuenloUninstallKey, KEY_READ, view))
+                removable = 0;  // the other product keeps the Kovrel driver
+        }
     }
     LogPrint(removable ? L"    Driver = Remove the %s." : L"    Driver = I do not remove the %s.", useName);
     LogPrint(clearCom ? L"    ComClear = Clears the %s." : L"    ComClear = I do not make clear the %s.", useName);
     if (confirmOnly) return removable;
 
     if (clearCom) LogPrint(L"    Kovrel_AllClearComInfo : %s", ClearComInfoText(Kovrel_AllClearComInfo()));
-    if (!IsEmpty(appKey)) {
-        ReleaseRegistration(useKey.Get(), appKey, useName);
-        if (DeleteKeyIfEmpty(useKey.Get(), appKey))
-            LogPrint(L"  Delete : HKEY_LOCAL_MACHINE, %s\\%s", DRIVER_USE_KEY, appKey);
+    for (size_t view = 0; view < std::size(kViews); ++view) {
+        if (!useKeys[view]) continue;
+        if (!IsEmpty(appKey)) {
+            ReleaseRegistration(useKeys[view].Get(), appKey, useName, kViews[view]);
+            if (DeleteKeyIfEmpty(useKeys[view].Get(), appKey, kViews[view]))
+                LogPrint(L"  Delete : HKEY_LOCAL_MACHINE, %s\\%s", DRIVER_USE_KEY, appKey);
+        }
+        useKeys[view].Reset();
+        if (DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, DRIVER_USE_KEY, kViews[view]))
+            LogPrint(L"  Delete : HKEY_LOCAL_MACHINE, %s", DRIVER_USE_KEY);
     }
-    useKey.Reset();
-    if (DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, DRIVER_USE_KEY)) LogPrint(L"  Delete : HKEY_LOCAL_MACHINE, %s", DRIVER_USE_KEY);
     return 1;
 }

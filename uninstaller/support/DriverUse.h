@@ -5,7 +5,9 @@
 //       <use name>                     REG_DWORD  applications registered for it
 //       <application key>\<use name>   REG_DWORD  1: this application registered it
 //
-// The installing side registers; the component runner checks and releases. A release
+// The installing side registers (in the 64-bit view); the component runner checks and
+// releases in both views, since a product installed by a 32-bit installer registered in
+// the 32-bit one. A release
 // takes away only the releasing application's own registration of that one use name,
 // so its other use names, and the counts that later driver entries look for, stay; the
 // application's key and the "Kovrel Driver" key go only once they hold nothing.
@@ -24,8 +26,8 @@ int RegisterDriverUse(const wchar_t* appKey, const wchar_t* useName);
 
 // With `confirmOnly`: 1 when the set's application may remove the driver of the use
 // name, that is, no other application is registered in the "Kovrel Driver" key (and for
-// "KOVREL Driver", the product "Quenlo" is not installed); 0 also when the key is
-// missing. Without `confirmOnly`: releases the application's registration of the use
+// "KOVREL Driver", the product "Quenlo" is not installed), in either registry view; 0
+// also when the key is missing from both. Without `confirmOnly`: releases the application's registration of the use
 // name (clearing the Dumar COM ports first when it was the last user of "Dumar Driver")
 // and returns 1; 0 when the key is missing.
 int ReleaseDriverUse(const ComponentSet* set, const wchar_t* useName, int confirmOnly);

@@ -103,13 +103,18 @@ MonitorJobs CheckMonitorJobs(uint16_t osKind, const MonitorInfo* info) {
     MonitorJobs result = MonitorJobs::NoJobs;
     for (DWORD i = 0; i < count && result == MonitorJobs::NoJobs; ++i) {
         void* record = PrinterRecord(printers, level, i);
-        const PortKeyPresence port = QueryMonitorPort(info->name, PrinterRecordPort(record, level), &error);
-        if (port == PortKeyPresence::Unknown) {
-            LogCheckError(L"RegOpenKeyEx", PrinterRecordPort(record, level), error);
-            result = MonitorJobs::Unknown;
-        } else if (port == PortKeyPresence::Present) {
-            result = PrinterJobs(PrinterRecordName(record, level));
+        // A pooled printer prints to each of its ports: one of the monitor's is enough.
+        bool onMonitor = false;
+        for (const std::wstring& name : SplitPrinterPorts(PrinterRecordPort(record, level))) {
+            const PortKeyPresence port = QueryMonitorPort(info->name, name.c_str(), &error);
+            if (port == PortKeyPresence::Unknown) {
+                LogCheckError(L"RegOpenKeyEx", name.c_str(), error);
+                result = MonitorJobs::Unknown;
+                break;
+            }
+            onMonitor = onMonitor || port == PortKeyPresence::Present;
         }
+        if (result == MonitorJobs::NoJobs && onMonitor) result = PrinterJobs(PrinterRecordName(record, level));
     }
     FreeRecords(printers);
     return result;

@@ -4,7 +4,10 @@
 #include "uninstaller/support/PortMonitorKeys.h"
 #include "uninstaller/support/Spooler.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,6 +29,40 @@ std::vector<const wchar_t*> PortsToDelete(const MonitorInfo* info) {
     for (uint32_t i = 0; info->hostOnlyPorts && i < info->hostOnlyPortCount; ++i)
         ports.push_back(info->hostOnlyPorts[i].name);
     return ports;
+}
+
+// A printer's record to write back with another port: a copy, so the listed record keeps
+// its own port name (a pooled printer's new list lives only as long as the move).
+union PrinterRecordCopy {
+    PRINTER_INFO_2W level2;
+    PRINTER_INFO_5W level5;
+};
+
+void* CopyRecord(void* record, DWORD level, PrinterRecordCopy* copy) {
+    if (level == 2)
+        copy->level2 = *static_cast<PRINTER_INFO_2W*>(record);
+    else
+        copy->level5 = *static_cast<PRINTER_INFO_5W*>(record);
+    return copy;
+}
+
+bool NamesAny(const std::vector<const wchar_t*>& ports, const std::wstring& name) {
+    for (const wchar_t* port : ports) {
+        if (_wcsicmp(port, name.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+// The ports a pooled printer keeps when the monitor's go, joined as the spooler names
+// them; empty when it keeps none.
+std::wstring KeptPorts(const std::vector<std::wstring>& pool, const std::vector<const wchar_t*>& deleted) {
+    std::wstring kept;
+    for (const std::wstring& name : pool) {
+        if (NamesAny(deleted, name)) continue;
+        if (!kept.empty()) kept += L',';
+        kept += name;
+    }
+    return kept;
 }
 
 void PutBack(uint16_t osKind, DWORD level, const std::vector<MovedPrinter>& moved) {
@@ -80,16 +117,28 @@ int MovePrintersAndDeletePorts(const UninstallState* state, MonitorInfo* info, B
     // Every printer is moved before the first port goes, so a printer that cannot be moved
     // leaves the monitor whole rather than half removed.
     std::vector<MovedPrinter> moved;
+    std::vector<bool> handled(printerCount, false);
     for (const wchar_t* port : ports) {
         for (DWORD i = 0; i < printerCount; ++i) {
+            if (handled[i]) continue;
             void* record = PrinterRecord(printers, level, i);
             wchar_t* current = PrinterRecordPort(record, level);
-            if (current == nullptr || _wcsicmp(current, port) != 0) continue;
+            const std::vector<std::wstring> pool = SplitPrinterPorts(current);
+            const auto onPort = [&](const std::wstring& name) { return _wcsicmp(name.c_str(), port) == 0; };
+            if (std::none_of(pool.begin(), pool.end(), onPort)) continue;
+            handled[i] = true;
+            // A pooled printer keeps the ports that stay; only one left without any goes
+            // to a fallback port.
+            const std::wstring kept = KeptPorts(pool, ports);
+            std::vector<const wchar_t*> targets;
+            if (!kept.empty()) targets.push_back(kept.c_str());
+            targets.insert(targets.end(), std::begin(kFallbackPorts), std::end(kFallbackPorts));
             const wchar_t* target = nullptr;
             bool gone = false;
-            for (const wchar_t* fallback : kFallbackPorts) {
-                if (SetPrinterPort(state->osKind, record, fallback)) {
-                    target = fallback;
+            for (const wchar_t* candidate : targets) {
+                PrinterRecordCopy copy;
+                if (SetPrinterPort(state->osKind, CopyRecord(record, level, &copy), candidate)) {
+                    target = candidate;
                     break;
                 }
                 // A printer deleted since it was listed no longer holds the port.

@@ -2,6 +2,8 @@
 
 #include "uninstaller/support/UninstallRecords.h"
 
+#include <string_view>
+
 namespace {
 
 constexpr SpoolerApi kSystemSpooler = {EnumMonitorsW, EnumPrintersW, OpenPrinterW, EnumJobsW,
@@ -81,4 +83,21 @@ void SetPrinterRecordPort(void* record, DWORD level, wchar_t* port) {
         static_cast<PRINTER_INFO_2W*>(record)->pPortName = port;
     else
         static_cast<PRINTER_INFO_5W*>(record)->pPortName = port;
+}
+
+std::vector<std::wstring> SplitPrinterPorts(const wchar_t* portName) {
+    std::vector<std::wstring> ports;
+    if (portName == nullptr) return ports;
+    const std::wstring_view text(portName);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(L',', start);
+        if (end == std::wstring_view::npos) end = text.size();
+        std::wstring_view port = text.substr(start, end - start);
+        while (!port.empty() && port.front() == L' ') port.remove_prefix(1);
+        while (!port.empty() && port.back() == L' ') port.remove_suffix(1);
+        if (!port.empty()) ports.emplace_back(port);
+        start = end + 1;
+    }
+    return ports;
 }

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 // The winspool calls, with their own signatures.
 struct SpoolerApi {
@@ -56,3 +58,8 @@ void* PrinterRecord(BYTE* records, DWORD level, DWORD index);
 wchar_t* PrinterRecordName(void* record, DWORD level);
 wchar_t* PrinterRecordPort(void* record, DWORD level);
 void SetPrinterRecordPort(void* record, DWORD level, wchar_t* port);
+
+// The ports of a printer's port name: a pooled printer prints to several, named in one
+// text separated by commas ("Port1,Port2"). Blanks around a name do not count; empty
+// names are dropped.
+std::vector<std::wstring> SplitPrinterPorts(const wchar_t* portName);

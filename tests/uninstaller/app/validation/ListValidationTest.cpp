@@ -281,6 +281,46 @@ INSTANTIATE_TEST_SUITE_P(
                       L"too long"}),
     [](const ::testing::TestParamInfo<ComponentCase>& info) { return "case" + std::to_string(info.index); });
 
+TEST_F(ComponentValidationTest, DriverFilesAndFoldersStayBelowTheComponentList) {
+    const struct {
+        const wchar_t* line;  // in [DRIVER_Kovrel]
+        const wchar_t* key;   // where the refusal points; null: accepted
+        const wchar_t* reason;
+    } cases[] = {
+        {L"INFFILE=kovrel.inf", nullptr, nullptr},
+        {L"INFFILE=drivers\\kovrel.inf", nullptr, nullptr},
+        {L"PATH=x64;NTamd64", nullptr, nullptr},
+        {L"PATH_XP64=x64\\xp;NTamd64", nullptr, nullptr},
+        {L"PACKAGE=difx\\x64", nullptr, nullptr},
+        {L"INFFILE=..\\..\\Windows\\inf\\oem1.inf", L"INFFILE", L"dots as a folder name"},
+        {L"INFFILE=C:\\Windows\\inf\\oem1.inf", L"INFFILE", L"not a relative name"},
+        {L"INFFILE=\\Windows\\inf\\oem1.inf", L"INFFILE", L"not a relative name"},
+        {L"INFFILE=\\\\server\\share\\driver.inf", L"INFFILE", L"not a relative name"},
+        {L"INFFILE=oem*.inf", L"INFFILE", L"wildcard"},
+        {L"PATH=..;NTamd64", L"PATH", L"dots as a folder name"},
+        {L"PATH_WIN7=x64\\..\\..\\..;NTamd64", L"PATH_WIN7", L"dots as a folder name"},
+        {L"PATH=D:\\drivers", L"PATH", L"not a relative name"},
+        {L"PATH=\\;NTamd64", L"PATH", L"not a relative name"},
+        {L"PATH=x?4", L"PATH", L"wildcard"},
+        {L"PACKAGE=..\\elsewhere", L"PACKAGE", L"dots as a folder name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(base::WideToUtf8(c.line));
+        WriteIniFile(folder_.Path(L"Component.ini"), std::wstring(L"[DRIVER_Kovrel]\nNAME=Kovrel\n") + c.line +
+                                                         L"\n[FILE_Helper]\nFILEPATH=C:\\Product\\helper.exe\n"
+                                                         L"[FILE_Tool]\nFILEPATH=C:\\Product\\tool.exe\n");
+        ListProblem problem;
+        const bool sound = ValidateRemovalLists(state_.get(), &problem);
+        if (c.key == nullptr) {
+            EXPECT_TRUE(sound) << base::WideToUtf8(problem.key + L" " + problem.reason);
+            continue;
+        }
+        ASSERT_FALSE(sound);
+        EXPECT_EQ(c.key, problem.key);
+        EXPECT_EQ(c.reason, problem.reason);
+    }
+}
+
 TEST_F(ComponentValidationTest, ARefusalIsLoggedAndShownOnlyWhenNotSilent) {
     ListProblem problem{L"List.ini", L"FILE", L"FILE_000", L"x.exe", L"not a full path"};
     LogCapture log;

@@ -191,6 +191,10 @@ const StepCase kStepCases[] = {
      L"[COMPONENT]\r\nINIFILE=Components.ini\r\nFILE_00=Helper;;UNINSTALL\r\n", L"[FILE_Helper]\r\nNAME=Helper\r\n",
      nullptr, RemovalOutcome::Failed, {L"MESSAGE_10 Helper"}, {kComponents, L"  Component Error(2)."},
      {L"[File Start]", kRegistry}},
+    {"component list that cannot be loaded stops the removal before any component runs",
+     L"[COMPONENT]\r\nINIFILE=" + std::wstring(230, L'c') + L".ini\r\nFILE_00=Helper;;UNINSTALL\r\n", L"",
+     nullptr, RemovalOutcome::Failed, {L"MESSAGE_10 " + std::wstring(63, L'c')},
+     {kComponents, L"  Component Error(2)."}, {L"[File Start]", kRegistry, kFiles}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, StepWorld, testing::ValuesIn(kStepCases),

@@ -86,6 +86,15 @@ TEST_F(DriverInf, ParsesClassIdServicesAndFilePaths) {
          "[SourceDisksNames]\r\n1=%Disk%,,,common\r\n2=%Disk%,,,wrong\r\n",
          L"ROOT\\ZVARCH",
          {{L"one", L"amd64\\first.sys"}, {L"two", L"common\\second.sys"}, {L"three", L"third.sys"}}},
+        {"services only from AddService lines", 0, L"",
+         "[Manufacturer]\r\n%Mfg%=Models\r\n[Models]\r\n%Dev%=Install,ROOT\\ZVSVC\r\n"
+         "[Install]\r\nCopyFiles=Files\r\n"
+         "[Install.Services]\r\nAddService=one,2,Svc\r\nDelService=stranger\r\n"
+         "AddService=two,2,Svc\r\n"
+         "[Files]\r\nfirst.sys\r\nsecond.sys\r\n[SourceDisksFiles]\r\nfirst.sys=1\r\nsecond.sys=1\r\n"
+         "[SourceDisksNames]\r\n1=%Disk%\r\n",
+         L"ROOT\\ZVSVC",
+         {{L"one", L"first.sys"}, {L"two", L"second.sys"}}},
         {"32-bit: the .x86 sections", 0, L"",
          "[Manufacturer]\r\n%Mfg%=Models\r\n[Models]\r\n%Dev%=Install,ROOT\\ZVARCH\r\n"
          "[Install]\r\nCopyFiles=Files\r\n[Install.Services]\r\nAddService=one,2,Svc\r\nAddService=two,2,Svc\r\n"
@@ -147,11 +156,29 @@ TEST_F(DriverInf, MissingSectionOrLineFailsTheParse) {
     }
 }
 
-TEST_F(DriverInf, CountsOnlyTheUndecoratedSourceFileSection) {
-    EXPECT_EQ(CountSourceDisksFiles(Write(kPlainBody).c_str()), 1);
-    EXPECT_EQ(CountSourceDisksFiles(Write("[SourceDisksFiles]\r\n[SourceDisksFiles.amd64]\r\nx.sys=1\r\n").c_str()), 0);
-    EXPECT_EQ(CountSourceDisksFiles(Write("[SourceDisksFiles.amd64]\r\nx.sys=1\r\n").c_str()), -1);
-    EXPECT_EQ(CountSourceDisksFiles(folder_.Path(L"missing.inf").c_str()), -1);
+TEST_F(DriverInf, CountsTheSourceFileSectionsAsTheParserReadsThem) {
+    const struct {
+        const char* what;
+        DWORD osFlags;
+        std::string body;
+        int count;
+    } cases[] = {
+        {"plain section", OSFLAG_64BIT, kPlainBody, 1},
+        {"only the 64-bit section, on 64-bit Windows", OSFLAG_64BIT, "[SourceDisksFiles.amd64]\r\nx.sys=1\r\n", 1},
+        {"only the 64-bit section, on 32-bit Windows", 0, "[SourceDisksFiles.amd64]\r\nx.sys=1\r\n", -1},
+        {"only the 32-bit section", 0, "[SourceDisksFiles.x86]\r\nx.sys=1\r\ny.sys=1\r\n", 2},
+        {"empty plain section beside the decorated one", OSFLAG_64BIT,
+         "[SourceDisksFiles]\r\n[SourceDisksFiles.amd64]\r\nx.sys=1\r\n", 1},
+        {"the other architecture's lines do not count", 0,
+         "[SourceDisksFiles]\r\n[SourceDisksFiles.amd64]\r\nx.sys=1\r\n", 0},
+        {"the larger of both", OSFLAG_64BIT,
+         "[SourceDisksFiles]\r\nx.sys=1\r\ny.sys=1\r\n[SourceDisksFiles.amd64]\r\nx.sys=2\r\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CountSourceDisksFiles(c.osFlags, Write(c.body).c_str()), c.count);
+    }
+    EXPECT_EQ(CountSourceDisksFiles(0, folder_.Path(L"missing.inf").c_str()), -1);
 }
 
 TEST_F(DriverInf, TellsAStagedCopyOfTheSameDriverByClassAndFirstModel) {

@@ -162,7 +162,7 @@ TEST_F(DriverSetup, PackageGoesThroughDifxapiWhenGivenElseThroughTheDriverStore)
     }
 }
 
-TEST_F(DriverSetup, RemovalWorksWithoutTheFilesBesideTheList) {
+TEST_F(DriverSetup, RemovalWorksWithoutTheDriverFilesBesideTheList) {
     const std::wstring source = folder_.Path(Wide(spec_.file));
 
     // The driver image is gone: logged, and the removal goes on. The installed image it
@@ -181,32 +181,71 @@ TEST_F(DriverSetup, RemovalWorksWithoutTheFilesBesideTheList) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"  Driver File is not found : " + source), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"  Delete SYS File : " + InstalledImage()), lines.end());
 
-    // The INF is gone too: its staged copy says what to remove.
-    ::DeleteFileW(Inf().c_str());
-    world_.AddDevice(HardwareId());
-    const std::wstring staged = Stage(L"oem8.inf", spec_, L"DRIVER.INF");
-    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
-    EXPECT_EQ(code, RESULT_SUCCESS);
-    EXPECT_EQ(world_.DevicesWithId(HardwareId()), 0u);
-    EXPECT_EQ(world_.CallsStartingWith(L"uninstall"), std::vector<std::wstring>{L"uninstall " + staged});
+}
 
-    // Two staged packages of that name: either could be another vendor's, so neither goes.
+TEST_F(DriverSetup, MissingInfRemovesNothingBySomeStagedPackageOfItsName) {
+    // Another vendor's package staged from a "driver.inf" of its own, with its device.
+    InfSpec theirs = spec_;
+    theirs.hardwareId = "ROOT\\OTHERVENDOR";
+    theirs.service = "othervendor";
+    const std::wstring staged = Stage(L"oem8.inf", theirs, L"DRIVER.INF");
+    const std::wstring device = world_.AddDevice(L"ROOT\\OTHERVENDOR").instanceId;
     world_.AddDevice(HardwareId());
-    Stage(L"oem9.inf", spec_, L"driver.inf");
-    Stage(L"oem10.inf", spec_, L"Driver.inf");
-    world_.calls.clear();
+    ::DeleteFileW(Inf().c_str());
+
+    ResultCode code;
     EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
     EXPECT_EQ(code, RESULT_FILE_MISSING);
-    EXPECT_EQ(world_.DevicesWithId(HardwareId()), 1u);
-    EXPECT_TRUE(world_.CallsStartingWith(L"uninstall").empty());
-
-    // Nothing staged: nothing of the driver is installed, so nothing is asked.
-    world_.staged.clear();
-    world_.devices.clear();
-    world_.calls.clear();
-    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
-    EXPECT_EQ(code, RESULT_SUCCESS);
     EXPECT_TRUE(world_.calls.empty());
+    EXPECT_TRUE(world_.HasDevice(device));
+    EXPECT_EQ(world_.staged.size(), 1u);
+    EXPECT_TRUE(Exists(staged));
+}
+
+TEST_F(DriverSetup, WhatStaysOfTheDriverIsAFailure) {
+    const struct {
+        const char* what;
+        DWORD listError;
+        DWORD uninstallError;
+        bool imageHeld;          // the installed image cannot be deleted now
+        DWORD restartDeleteError;
+        ResultCode code;
+        bool imageDeleted;
+    } cases[] = {
+        {"the staged packages cannot be listed: nothing more goes", ERROR_ACCESS_DENIED, 0, false, 0,
+         RESULT_REMOVE_FAILED, false},
+        {"the package stays in the driver store", 0, ERROR_INF_IN_USE_BY_DEVICES, false, 0, RESULT_REMOVE_FAILED,
+         true},
+        {"the image is held and cannot be left to the restart", 0, 0, true, ERROR_ACCESS_DENIED,
+         RESULT_REMOVE_FAILED, false},
+        {"the image is held and goes at the restart", 0, 0, true, 0, RESULT_RESTART_REQUIRED, false},
+        {"everything goes", 0, 0, false, 0, RESULT_SUCCESS, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.calls.clear();
+        world_.staged.clear();
+        world_.AddDevice(HardwareId());
+        const std::wstring staged = Stage(L"oem7.inf", spec_, L"driver.inf");
+        world_.listError = c.listError;
+        world_.uninstallOemError = c.uninstallError;
+        world_.restartDeleteError = c.restartDeleteError;
+        PutInstalledImage();
+        base::UniqueHandle held;
+        if (c.imageHeld) {
+            held.Reset(::CreateFileW(InstalledImage().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     0, nullptr));
+            ASSERT_TRUE(held);
+        }
+
+        ResultCode code;
+        EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+        held.Reset();
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(world_.DevicesWithId(HardwareId()), 0u);
+        EXPECT_EQ(!Exists(InstalledImage()), c.imageDeleted);
+        EXPECT_EQ(world_.CallsStartingWith(L"at restart").size(), c.imageHeld ? 1u : 0u);
+    }
 }
 
 TEST_F(DriverSetup, InstallAndChecksNeedTheFiles) {
@@ -467,26 +506,58 @@ TEST(DriverImageFilePath, FullPathsStayAndSystemRootPathsMoveBelowIt) {
     EXPECT_FALSE(DriverImageFilePath(L"", path, MAX_PATH));
 }
 
-TEST_F(DriverSetup, RemovalDeletesTheImageThatTheServiceKeyNames) {
-    // A service key of this test only, naming a full path: it is taken as it is.
+TEST_F(DriverSetup, RemovalDeletesOnlyTheInfsFilesInTheDriversFolder) {
+    // Service keys of this test only. Whatever the key names, the one file deleted is the
+    // INF's own in the drivers folder.
     const std::wstring keyPath = L"System\\CurrentControlSet\\Services\\" + Wide(spec_.service);
-    const std::wstring image = folder_.Path(L"elsewhere.sys");
-    WriteBytes(image, "image");
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                nullptr),
-              ERROR_SUCCESS);
-    ::RegSetValueExW(key, L"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(image.c_str()),
-                     static_cast<DWORD>((image.size() + 1) * sizeof(wchar_t)));
-    ::RegCloseKey(key);
-    PutInstalledImage();
+    const std::wstring decoyInDrivers = DriversFolder() + L"\\" + Wide(spec_.service) + L"decoy.sys";
+    const std::wstring elsewhere = folder_.Path(Wide(spec_.file));
+    const std::wstring elsewhereOther = folder_.Path(L"elsewhere.sys");
+    const std::wstring cases[] = {
+        elsewhere,       // the INF's file name, outside the drivers folder
+        elsewhereOther,  // another name, outside
+        decoyInDrivers,  // another name, inside
+        L"\\SystemRoot\\System32\\drivers\\..\\" + Wide(spec_.file),
+    };
+    for (const std::wstring& image : cases) {
+        SCOPED_TRACE(image);
+        for (const std::wstring& file : {elsewhere, elsewhereOther, decoyInDrivers}) WriteBytes(file, "image");
+        HKEY key = nullptr;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                    nullptr),
+                  ERROR_SUCCESS);
+        ::RegSetValueExW(key, L"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(image.c_str()),
+                         static_cast<DWORD>((image.size() + 1) * sizeof(wchar_t)));
+        ::RegCloseKey(key);
+        PutInstalledImage();
 
+        ResultCode code;
+        Run(COMPONENT_MODE_UNINSTALL, &code);
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
+        EXPECT_EQ(code, RESULT_SUCCESS);
+        EXPECT_FALSE(Exists(InstalledImage()));
+        EXPECT_TRUE(Exists(elsewhere));
+        EXPECT_TRUE(Exists(elsewhereOther));
+        EXPECT_TRUE(Exists(decoyInDrivers));
+    }
+    ::DeleteFileW(decoyInDrivers.c_str());
+}
+
+TEST_F(DriverSetup, InfWithOnlyTheArchitecturesSourceFileSectionIsRemoved) {
+    DWORD osFlags = 0;
+    GetOsKind(&osFlags);
+    InfSpec decorated = spec_;
+    decorated.sourceDisksFiles = false;
+    folder_.WriteFile(L"driver.inf", DriverInfText(decorated) + "[SourceDisksFiles" +
+                                         ((osFlags & OSFLAG_64BIT) ? ".amd64" : ".x86") + "]\r\n" + spec_.file +
+                                         "=1\r\n");
+    world_.AddDevice(HardwareId());
+    PutInstalledImage();
     ResultCode code;
-    Run(COMPONENT_MODE_UNINSTALL, &code);
-    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
+    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
     EXPECT_EQ(code, RESULT_SUCCESS);
-    EXPECT_FALSE(Exists(image));
-    EXPECT_TRUE(Exists(InstalledImage())) << "the key's image, not the one by the file's name";
+    EXPECT_EQ(world_.DevicesWithId(HardwareId()), 0u);
+    EXPECT_FALSE(Exists(InstalledImage()));
 }
 
 }  // namespace

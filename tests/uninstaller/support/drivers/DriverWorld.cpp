@@ -71,6 +71,8 @@ DWORD CopyOemInf(const wchar_t* infPath, const wchar_t* mediaFolder) {
 }
 
 DWORD ListStagedInfs(std::vector<StagedInf>* infs) {
+    infs->clear();
+    if (g_world->listError != 0) return g_world->listError;
     *infs = g_world->staged;
     return 0;
 }
@@ -97,9 +99,15 @@ DWORD UninstallPackage(const wchar_t* difxapiPath, const wchar_t* stagedInfPath,
     return 0;
 }
 
-constexpr DriverSystem kWorldCalls = {FindDevices,  ReadDriverVersion, RemoveDevice,
-                                      CreateRootDevice, UpdateDriver, CopyOemInf,
-                                      ListStagedInfs, UninstallOemInf, UninstallPackage};
+// Nothing is scheduled for real: the test prefix would delete the file at its next start.
+DWORD DeleteAtRestart(const wchar_t* path) {
+    g_world->calls.push_back(base::Format(L"at restart %s", path));
+    return g_world->restartDeleteError;
+}
+
+constexpr DriverSystem kWorldCalls = {FindDevices,    ReadDriverVersion, RemoveDevice,   CreateRootDevice,
+                                      UpdateDriver,   CopyOemInf,        ListStagedInfs, UninstallOemInf,
+                                      UninstallPackage, DeleteAtRestart};
 
 }  // namespace
 

@@ -39,10 +39,12 @@ public:
     DWORD uninstallOemError = 0;
     DWORD packageError = 0;
     bool packageRestart = false;
+    DWORD listError = 0;           // the staged packages cannot be listed
+    DWORD restartDeleteError = 0;  // a file cannot be left to the restart
 
     // What was asked, one line a call: "create <id>", "update <id> <inf>",
     // "copy <inf> <folder>", "remove <instance>", "uninstall <inf>",
-    // "package <dll> <inf>". Searches and reads are not noted.
+    // "package <dll> <inf>", "at restart <file>". Searches and reads are not noted.
     std::vector<std::wstring> calls;
     // Calls whose line begins with `prefix`.
     std::vector<std::wstring> CallsStartingWith(const std::wstring& prefix) const;

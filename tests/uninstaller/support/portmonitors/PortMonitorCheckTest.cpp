@@ -131,6 +131,24 @@ TEST_F(PortMonitorCheck, OnlyUseOfTheMonitorsOwnPortsMakesItBusy) {
     }
 }
 
+TEST_F(PortMonitorCheck, PooledPrinterOnOneOfTheMonitorsPortsCounts) {
+    const TempIniFile ini = ProductIni();
+    for (const wchar_t* pool : {L"LPT1:,MonA", L"LPT1: , mona ", L"MonA,OtherA"}) {
+        SCOPED_TRACE(base::WideToUtf8(pool));
+        ResetWorld();
+        world().Printer(L"P1")->port = pool;
+        world().Printer(L"P1")->jobs = 1;
+        lines_.clear();
+        EXPECT_EQ(Check(ini), 0);
+        EXPECT_EQ(Verdict(), std::vector<std::wstring>{L"    ---> Now Printings..."});
+    }
+    // Ports of other monitors alone, pooled or not, do not count.
+    ResetWorld();
+    world().Printer(L"P2")->port = L"OtherA,LPT1:";
+    lines_.clear();
+    EXPECT_EQ(Check(ini), 1);
+}
+
 TEST_F(PortMonitorCheck, OpenPortWizardOrDialogMakesItBusy) {
     const TempIniFile ini = ProductIni();
     for (const wchar_t* window : {L"Add ", L"Configure "}) {

@@ -195,6 +195,40 @@ TEST_F(PortMonitorRemoval, OutcomesWhenSomethingCannotBeDone) {
     EXPECT_EQ(PortOf(L"P5"), L"Only2");
 }
 
+TEST_F(PortMonitorRemoval, PooledPrintersKeepOnlyThePortsThatStay) {
+    world().printers = {{L"P1", L"HostA,LPT2:"},   // one of the monitor's and one of its own
+                        {L"P2", L"Url1, only2"},   // the monitor's alone
+                        {L"P3", L"Keep3,hosta"},   // a port that stays and one that goes
+                        {L"P4", L"LPT2:,LPT3:"},   // none of the monitor's
+                        {L"P5", L"Url1,COM1:"}};
+    world().Printer(L"P5")->refusedPorts = {L"COM1:"};
+    EXPECT_EQ(RemovePortMonitor(nullptr, &state_, &info_), 1);
+
+    EXPECT_EQ(world().calls, (std::vector<std::wstring>{
+                                 L"SetPrinter(P1, LPT2:)",
+                                 L"SetPrinter(P3, Keep3)",
+                                 L"SetPrinter(P2, LPT1:)",
+                                 L"SetPrinter(P5, COM1:) refused",
+                                 L"SetPrinter(P5, LPT1:)",
+                                 L"DeletePort(HostA)",
+                                 L"DeletePort(Url1)",
+                                 L"DeletePort(Only2)",
+                                 L"DeleteMonitor(Windows x64, " + monitor_.name() + L")",
+                             }));
+    EXPECT_EQ(PortOf(L"P4"), L"LPT2:,LPT3:");
+    EXPECT_EQ(PortOf(L"P5"), L"LPT1:");
+
+    // A pooled printer that can be moved nowhere goes back to its whole pool.
+    ResetWorld();
+    world().printers = {{L"P1", L"HostA,LPT2:"}, {L"P2", L"Url1"}};
+    world().Printer(L"P2")->refusedPorts = {L"LPT1:", L"FILE:"};
+    EXPECT_EQ(RemovePortMonitor(nullptr, &state_, &info_), 0);
+    EXPECT_EQ(PortOf(L"P1"), L"HostA,LPT2:");
+    EXPECT_EQ(PortOf(L"P2"), L"Url1");
+    EXPECT_TRUE(std::none_of(world().calls.begin(), world().calls.end(),
+                             [](const std::wstring& call) { return call.rfind(L"DeletePort", 0) == 0; }));
+}
+
 TEST_F(PortMonitorRemoval, MonitorWithoutPortsGoesAlone) {
     const TestMonitorKey bare(L"Bare");
     ResetInfo(L"zvmon.dll");
