@@ -47,12 +47,7 @@ protected:
     HWND StartWithRows(int printerStatus) {
         scenario_ = WriteFile(L"scenario.ini", Scenario(printerStatus));
         tandrel_ = &StartTandrel();
-        HWND main = e2e::tandrel::WaitForMainWindow(tandrel_->id());
-        EXPECT_NE(main, nullptr);
-        if (!main) return nullptr;
-        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::tandrel::WaitForFilledList(main, 1000) == kRows; }))
-            << "the list did not show the scenario's rows";
-        return main;
+        return WaitForRows(*tandrel_, kRows);
     }
     // The start phase has ended once timer 2 has had the worker check: a check reads
     // the devices of the first unit only, a search those of both.

@@ -83,12 +83,7 @@ protected:
                                      {L"KOVREL_CALL_LOG", callLog_},
                                      {L"TANDREL_TEST_PC", L""},
                                      {L"TANDREL_BALLOON_LOG", balloons_}});
-        HWND main = e2e::tandrel::WaitForMainWindow(tandrel_->id());
-        EXPECT_NE(main, nullptr);
-        if (!main) return nullptr;
-        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::tandrel::WaitForFilledList(main, 1000) == kRows; }))
-            << "the list did not show the scenario's rows";
-        return main;
+        return WaitForRows(*tandrel_, kRows);
     }
     // Replaced in one move, so the library never reads half a file.
     void RewriteScenario(const std::string& text) {

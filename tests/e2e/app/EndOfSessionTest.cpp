@@ -37,12 +37,7 @@ protected:
 
     HWND StartWithRows() {
         tandrel_ = &StartTandrel();
-        HWND main = e2e::tandrel::WaitForMainWindow(tandrel_->id());
-        EXPECT_NE(main, nullptr);
-        if (!main) return nullptr;
-        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::tandrel::WaitForFilledList(main, 1000) == kPrinterRows; }))
-            << "the list did not show the scenario's rows";
-        return main;
+        return WaitForRows(*tandrel_, kPrinterRows);
     }
     size_t Calls(std::string_view text) const {
         std::ifstream file(base::WideToUtf8(callLog_), std::ios::binary);

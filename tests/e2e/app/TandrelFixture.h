@@ -66,11 +66,15 @@ protected:
     // Starts the program and waits for its main window with the scenario's rows.
     HWND StartAndWaitForRows(e2e::ChildProcess*& tandrel, const std::wstring& pc = L"") {
         tandrel = &StartTandrel(pc);
-        HWND main = e2e::tandrel::WaitForMainWindow(tandrel->id());
+        return WaitForRows(*tandrel, kRows);
+    }
+
+    // The started program's main window once its list shows `expected`.
+    HWND WaitForRows(const e2e::ChildProcess& tandrel, const std::vector<std::wstring>& expected) {
+        HWND main = e2e::tandrel::WaitForMainWindow(tandrel.id());
         EXPECT_NE(main, nullptr) << "no window with the property \"Tandrel\"";
         if (!main) return nullptr;
-        std::optional<std::vector<std::wstring>> rows;
-        EXPECT_TRUE(e2e::WaitUntil([&] { return (rows = e2e::tandrel::WaitForFilledList(main, 1000)) == kRows; }))
+        EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::tandrel::WaitForFilledList(main, 1000) == expected; }))
             << "the list did not show the scenario's rows";
         return main;
     }
