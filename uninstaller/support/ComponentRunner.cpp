@@ -373,7 +373,8 @@ int RunFileComponent(HWND window, ComponentEntry* entry) {
     const std::wstring folder = PathFolder(filePath);
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof(execute);
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // The shell's own error box would stop a silent run; the log tells of the failure.
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     execute.hwnd = window;
     execute.lpVerb = L"open";
     execute.lpFile = filePath;

@@ -407,6 +407,37 @@ TEST_F(ComponentRunner, ProgramStartsFromASingleThreadedApartment) {
     EXPECT_TRUE(g_launchApartment == APTTYPE_STA || g_launchApartment == APTTYPE_MAINSTA) << g_launchApartment;
 }
 
+ULONG g_launchMask = 0;
+
+// A program the shell cannot start: it answers with an error instead of a box of its own
+// only when asked for no user interface.
+BOOL WINAPI FailingShellExecute(SHELLEXECUTEINFOW* execute) {
+    g_launchMask = execute->fMask;
+    execute->hProcess = nullptr;
+    ::SetLastError(ERROR_BAD_EXE_FORMAT);
+    return FALSE;
+}
+
+TEST_F(ComponentRunner, ProgramThatCannotStartShowsNoBoxAndFailsTheRun) {
+    List(L"FILE_00", L"Broken;-;UNINSTALL");
+    List(L"FILE_01", L"Next;-;UNINSTALL");
+    File(L"Broken", L"");
+    File(L"Next", L"");
+    g_launchMask = 0;
+    SetShellExecuteCall(FailingShellExecute);
+    LoadAndRun(L"");
+    SetShellExecuteCall(nullptr);
+    EXPECT_NE(g_launchMask & SEE_MASK_FLAG_NO_UI, 0u);
+    EXPECT_EQ(set_->error->code, RESULT_BAD_ARGUMENT);
+    EXPECT_STREQ(set_->error->name, L"Broken");
+    EXPECT_EQ(set_->files[0].done, 0);
+    EXPECT_EQ(set_->files[1].result, 0);
+    EXPECT_EQ(set_->files[1].done, 0);
+    const std::vector<std::wstring> log = LogMessages();
+    const std::wstring line = base::Format(L"  Application Error(0x%08x) : %s", ERROR_BAD_EXE_FORMAT, Helper().c_str());
+    EXPECT_EQ(std::count(log.begin(), log.end(), line), 1);
+}
+
 TEST_F(ComponentRunner, AProgramsExitCodeIsLoggedAndTheRunGoesOn) {
     // Helpers end with codes of their own after their work: a restart due, a product
     // that is gone already, a plain failure code.
