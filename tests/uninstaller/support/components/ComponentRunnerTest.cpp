@@ -373,6 +373,24 @@ TEST_F(ComponentRunner, MissingProgramIsFineOnlyForARemoval) {
     }
 }
 
+TEST_F(ComponentRunner, AProgramThatIsThereButCannotBeOpenedFailsInEveryMode) {
+    // Only a program that is not there at all counts as nothing to run for a removal.
+    const std::wstring unopenable = folder_.Path(L"helper.unassociatedkind");
+    ASSERT_TRUE(::CopyFileW(Helper().c_str(), unopenable.c_str(), FALSE));
+    for (const wchar_t* mode : {L"UNINSTALL", L"INSTALL"}) {
+        SCOPED_TRACE(mode);
+        List(L"FILE_00", std::wstring(L"Odd;-;") + mode);
+        File(L"Odd", L"");
+        NewSet(L"", AppKey());
+        ASSERT_EQ(LoadComponentLists(nullptr, set_, L"COMPONENT", ListIni().c_str(), ComponentIni().c_str()), 1);
+        base::CopyText(set_->files[0].filePath, unopenable);
+        RunComponents(nullptr, set_, 7);
+        EXPECT_EQ(set_->error->code, RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(set_->files[0].done, 0);
+    }
+    EXPECT_TRUE(ProgramRuns().empty());
+}
+
 TEST_F(ComponentRunner, ProgramThatNeverEndsFailsAtTheBound) {
     SetFileComponentWait(300);
     List(L"FILE_00", L"Slow;-;UNINSTALL");
