@@ -43,6 +43,20 @@ const wchar_t* MutexNameRule(const wchar_t* value) {
     return wcschr(value, L'\\') ? L"a backslash in a mutex name" : nullptr;
 }
 
+// The port monitors of Windows itself. Removing a product's monitor moves every printer off
+// the monitor's ports, deletes those ports and then the monitor: named here, that would
+// take the printers' network, USB or local ports from every program.
+const wchar_t* MonitorNameRule(const wchar_t* value) {
+    static const wchar_t* const kWindowsMonitors[] = {
+        L"Local Port", L"Standard TCP/IP Port", L"USB Monitor", L"WSD Port", L"LPR Port",
+        L"Microsoft Shared Fax Monitor", L"Appmon", L"BJ Language Monitor", L"PJL Language monitor",
+    };
+    for (const wchar_t* known : kWindowsMonitors) {
+        if (::CompareStringOrdinal(value, -1, known, -1, TRUE) == CSTR_EQUAL) return L"a port monitor of Windows";
+    }
+    return nullptr;
+}
+
 const wchar_t* KeyNameRule(const wchar_t* value) {
     return wcschr(value, L'\\') ? L"more than one key name" : nullptr;
 }
@@ -220,8 +234,8 @@ bool ValidateComponents(Validator& check, const wchar_t* listIni, const SectionN
 // The port monitor's name and library, and the status monitors of both lists: a cut name
 // would remove another monitor's ports or another program's Run value.
 bool ValidateMonitors(Validator& check, const wchar_t* listIni, const SectionNames& entry) {
-    return check.Value(listIni, entry.monitorSection, L"OS_WINNT", kMonitorNameChars) &&
-           check.Value(listIni, entry.monitorSection, L"OS_WIN9x", kMonitorNameChars) &&
+    return check.Value(listIni, entry.monitorSection, L"OS_WINNT", kMonitorNameChars, MonitorNameRule) &&
+           check.Value(listIni, entry.monitorSection, L"OS_WIN9x", kMonitorNameChars, MonitorNameRule) &&
            check.Value(listIni, entry.monitorSection, L"DLLNAME", kMonitorDllChars) &&
            check.List(listIni, entry.monitorSection, L"MONITOR_%02d", kShortValueChars) &&
            check.List(listIni, entry.applicationSection, L"MONITOR_%02d", kShortValueChars);

@@ -9,6 +9,8 @@
 #include "uninstaller/support/Log.h"
 #include "uninstaller/support/Paths.h"
 
+#include <userenv.h>
+
 #include <cwchar>
 #include <string>
 
@@ -82,6 +84,17 @@ void DeleteRecordedShortcut(HKEY key, const wchar_t* within) {
     }
     LogPrint(L"  Delete : %s", path);
     StepPause(kPauseMs);
+}
+
+// The profile folder of the user whose hive HKEY_CURRENT_USER is; empty when unknown.
+std::wstring OwnProfileFolder() {
+    HANDLE opened = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) return {};
+    base::UniqueHandle token(opened);
+    wchar_t folder[MAX_PATH] = {};
+    DWORD chars = MAX_PATH;
+    if (!::GetUserProfileDirectoryW(token.Get(), folder, &chars)) return {};
+    return CheckListedPath(folder) == PathProblem::None ? std::wstring(folder) : std::wstring();
 }
 
 }  // namespace
@@ -193,12 +206,16 @@ void ForEachRegistryListValue(const UninstallState* state, const RegistryListVis
 int RemoveRegistryEntries(HWND page, UninstallState* state) {
     if (state == nullptr || state->sectionNames == nullptr) return 0;
     RemoveRegistryAllUsers(page, state);
-    ForEachRegistryListValue(state, [](const RegistryListValue& value) {
+    // The own hive is the user's too, and the user's programs that run without our rights
+    // write to it: its records also reach no file outside the user's profile.
+    const std::wstring ownProfile = OwnProfileFolder();
+    ForEachRegistryListValue(state, [&](const RegistryListValue& value) {
         // A key of HKEY_USERS lies in a user's hive: its records name that user's files.
-        const std::wstring profile =
-            value.root == HKEY_USERS ? UserProfileOfHiveKey(value.path.c_str()) : std::wstring();
-        DeleteShortcutFromRegistryKey(value.root, value.path.c_str(),
-                                      value.root == HKEY_USERS ? profile.c_str() : nullptr);
+        const std::wstring profile = value.root == HKEY_USERS          ? UserProfileOfHiveKey(value.path.c_str())
+                                     : value.root == HKEY_CURRENT_USER ? ownProfile
+                                                                       : std::wstring();
+        const bool usersHive = value.root == HKEY_USERS || value.root == HKEY_CURRENT_USER;
+        DeleteShortcutFromRegistryKey(value.root, value.path.c_str(), usersHive ? profile.c_str() : nullptr);
         DeleteRegistryKey(value.root, value.prefix.c_str(), value.path.c_str());
     });
     return 1;

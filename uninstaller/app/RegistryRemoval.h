@@ -17,7 +17,8 @@ int RemoveRegistryEntries(HWND page, UninstallState* state);
 // Deletes the shortcut files recorded under the key ("Shortcut" values): of the key
 // itself, or with the subtree marker of each of its direct subkeys. Only a ".lnk" file
 // given by a full path is ever deleted; with `within`, only one that really lies inside
-// that folder (none when it is empty), which a user's hive gives as the user's profile.
+// that folder (none when it is empty), which a user's hive (the own one included) gives
+// as the user's profile.
 void DeleteShortcutFromRegistryKey(HKEY root, const wchar_t* keyPath, const wchar_t* within = nullptr);
 
 // Deletes the key by its form and logs "  <label> <shown path>"; `shownPath` defaults

@@ -13,6 +13,7 @@
 #include "uninstaller/support/Paths.h"
 #include "uninstaller/support/Privilege.h"
 
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <cwchar>
@@ -28,17 +29,41 @@ constexpr int kFolderAttempts = 100;
 constexpr wchar_t kFreshFolderPrefix[] = L"Uninst-";
 constexpr wchar_t kLine[] = L"--------------------------------------------------";
 
-// A folder that this call created, so nobody else can have put anything in it.
-bool CreateFreshFolder(const wchar_t* parent, wchar_t* folder, size_t capacity) {
+CreateFolderCall g_createFolder = nullptr;
+
+}  // namespace
+
+void SetCreateFolderCall(CreateFolderCall call) { g_createFolder = call; }
+
+bool CreateSecondStageFolder(const wchar_t* parent, wchar_t* folder, size_t capacity) {
+    // The temporary folder is the user's, and the user's programs run without our rights:
+    // a library put beside the copy would be loaded by it with an administrator's rights,
+    // and a changed list would name what it deletes. Only administrators and the system
+    // may change what is in the folder; the copies inherit that.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
+                                                                SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
     const DWORD seed = ::GetTickCount();
-    for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+    bool created = false;
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kFolderAttempts && !created; ++attempt) {
         const std::wstring name = base::Format(L"%s%08x-%08x", kFreshFolderPrefix, ::GetCurrentProcessId(), seed + attempt);
-        if (!base::CopyText(folder, capacity, parent) || AppendPath(folder, capacity, name.c_str()) < 0) return false;
-        if (::CreateDirectoryW(folder, nullptr)) return true;
-        if (::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+        if (!base::CopyText(folder, capacity, parent) || AppendPath(folder, capacity, name.c_str()) < 0) {
+            error = ERROR_BUFFER_OVERFLOW;
+            break;
+        }
+        created = (g_createFolder != nullptr ? g_createFolder : ::CreateDirectoryW)(folder, &attributes) != FALSE;
+        error = created ? ERROR_SUCCESS : ::GetLastError();
+        if (!created && error != ERROR_ALREADY_EXISTS) break;
     }
-    return false;
+    ::LocalFree(descriptor);
+    ::SetLastError(error);
+    return created;
 }
+
+namespace {
 
 // Files that go read-only would refuse their deletion (and Windows' deletion at the next
 // start): the first stage's INI files and program, and every copy of them.
@@ -175,7 +200,7 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
     }
     if (::GetFileAttributesW(temp) == INVALID_FILE_ATTRIBUTES) CreateDirectoryChain(temp, nullptr);
     wchar_t folder[MAX_PATH] = {};
-    if (!CreateFreshFolder(temp, folder, MAX_PATH)) {
+    if (!CreateSecondStageFolder(temp, folder, MAX_PATH)) {
         LogPrint(L"  No folder of our own in %s: 0x%08x", temp, ::GetLastError());
         return false;
     }

@@ -19,6 +19,16 @@
 // run again. `mainWindow` is not used.
 bool RelaunchFromTemp(HWND mainWindow, UninstallState* state);
 
+// A new folder "Uninst-..." under `parent` (never one that existed) that only
+// administrators and the system may change. False, with the last error set, when none
+// could be made.
+bool CreateSecondStageFolder(const wchar_t* parent, wchar_t* folder, size_t capacity);
+
+// The call that makes the folder; tests put a fake in its place (Wine keeps no security
+// descriptor of a file), null puts CreateDirectoryW back.
+using CreateFolderCall = BOOL(WINAPI*)(const wchar_t* path, SECURITY_ATTRIBUTES* attributes);
+void SetCreateFolderCall(CreateFolderCall call);
+
 // The "-u" run; returns 1. Its paths point into its own folder. -1 (nothing done) when the
 // program does not run from a folder that the first stage made for it.
 int RunSecondStage(UninstallState* state);

@@ -69,6 +69,13 @@ int FindIniFiles(UninstallState* state, IniNames* names, bool secondStage) {
     base::CopyText(state->listIniPath, state->workFolder);
     if (AppendPath(state->listIniPath, MAX_PATH, names->listIni) < 0)
         return Refuse(state, state->uiIniPath, L"INFO", L"UNINSTLOG", names->listIni, L"path too long");
+    // The second stage finds both copies beside it by their file names alone: a ListIni
+    // elsewhere under the UiIni's name could never be handed over, and the run would end
+    // failed after everything else had gone.
+    if (!secondStage && _wcsicmp(FileNamePart(state->listIniPath), names->uiIni) == 0 &&
+        !IsSamePath(state->listIniPath, state->uiIniPath))
+        return Refuse(state, state->uiIniPath, L"INFO", L"UNINSTLOG", names->listIni,
+                      L"another file under the UiIni's name");
     return 0;
 }
 
@@ -124,7 +131,10 @@ int MoveToInstallLocation(UninstallState* state, const IniNames& names, const wc
     base::CopyText(state->listIniPath, listIni);
     base::CopyText(state->workFolder, workFolder);
 
-    if (languageFolder[0]) {
+    if (languageFolder[0] && IsSameFile(state->uiIniPath, state->listIniPath)) {
+        // The language's copy would replace the product's lists; the file keeps its own texts.
+        LogPrint(L"  Language UiIni not copied: %s is the ListIni", state->listIniPath);
+    } else if (languageFolder[0]) {
         wchar_t source[MAX_PATH] = {};
         base::CopyText(source, location);
         if (AppendPath(source, MAX_PATH, languageFolder) >= 0 && AppendPath(source, MAX_PATH, names.uiIni) >= 0) {

@@ -365,15 +365,24 @@ int RunFileComponent(HWND window, ComponentEntry* entry) {
     LogPrint(L"  szCommand: %s", parameters);
 
     wchar_t program[MAX_PATH] = {};
-    if (reinterpret_cast<INT_PTR>(::FindExecutableW(filePath, nullptr, program)) <= 32) {
+    const INT_PTR found = reinterpret_cast<INT_PTR>(::FindExecutableW(filePath, nullptr, program));
+    if (found == SE_ERR_FNF || found == SE_ERR_PNF) {
         LogPrint(L"  Application isn't Found : %s", filePath);
         return entry->mode == COMPONENT_MODE_UNINSTALL ? RESULT_SUCCESS : RESULT_FILE_MISSING;
+    }
+    // A program that is there but that nothing can open (no association, no access) has
+    // not run: its work is not done, whatever the mode.
+    if (found <= 32) {
+        LogPrint(L"  Application Error(%d) : %s", static_cast<int>(found), filePath);
+        LogPrint(L"  [dwCode] : %d", RESULT_BAD_ARGUMENT);
+        return RESULT_BAD_ARGUMENT;
     }
 
     const std::wstring folder = PathFolder(filePath);
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof(execute);
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // The shell's own error box would stop a silent run; the log tells of the failure.
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     execute.hwnd = window;
     execute.lpVerb = L"open";
     execute.lpFile = filePath;

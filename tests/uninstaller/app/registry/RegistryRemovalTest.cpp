@@ -6,6 +6,8 @@
 #include "uninstaller/app/UserHives.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
+#include <userenv.h>
 
 #include <string>
 
@@ -96,6 +98,38 @@ TEST_F(RegistryRemovalTest, ShortcutsRecordedUnderTheKeysGoFirstButOnlyLnkFilesB
     EXPECT_TRUE(log_.Contains(L"  Delete : " + folder_.Path(L"Sub.lnk")));
     EXPECT_TRUE(log_.Contains(L"  Shortcut kept (not a .lnk file by full path): " + folder_.Path(L"Program.exe")));
     EXPECT_TRUE(log_.Contains(L"  Shortcut kept (not a .lnk file by full path): Other.lnk"));
+}
+
+TEST_F(RegistryRemovalTest, ShortcutsRecordedInTheOwnHiveGoOnlyFromTheOwnProfile) {
+    // The user's own programs write to the own hive without our rights.
+    wchar_t profile[MAX_PATH] = {};
+    DWORD profileChars = MAX_PATH;
+    HANDLE token = nullptr;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+    const BOOL known = ::GetUserProfileDirectoryW(token, profile, &profileChars);
+    ::CloseHandle(token);
+    ASSERT_TRUE(known);
+    const std::wstring inside = std::wstring(profile) + base::Format(L"\\unapp_own_%u.lnk", ::GetCurrentProcessId());
+    wchar_t shared[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, shared)));
+    const std::wstring outside = std::wstring(shared) + base::Format(L"\\unapp_all_%u.lnk", ::GetCurrentProcessId());
+    WriteTextFile(inside, "l");
+    WriteTextFile(outside, "l");
+    user_.Create(L"Mine", inside.c_str());
+    user_.Create(L"Theirs", outside.c_str());
+    WriteList(L"REG_000=HCU;" + user_.Path(L"Mine") + L"\nREG_001=HCU;" + user_.Path(L"Theirs") + L"\n");
+
+    RemoveRegistryEntries(nullptr, state_.get());
+    const bool insideGone = !FileExistsAt(inside);
+    const bool outsideKept = FileExistsAt(outside);
+    ::DeleteFileW(inside.c_str());
+    ::DeleteFileW(outside.c_str());
+
+    EXPECT_TRUE(insideGone);
+    EXPECT_TRUE(outsideKept);
+    EXPECT_TRUE(log_.Contains(L"  Shortcut kept (not inside the user's profile): " + outside));
+    EXPECT_FALSE(user_.Exists(L"Mine"));
+    EXPECT_FALSE(user_.Exists(L"Theirs"));
 }
 
 TEST_F(RegistryRemovalTest, AControlPanelEntryTriesEachOfItsKeys) {

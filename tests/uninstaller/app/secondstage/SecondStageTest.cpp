@@ -11,6 +11,8 @@
 
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,57 @@ TEST_F(FailedHandOverTest, AListIniThatCannotRecordTheProgramHandsNothingOver) {
     EXPECT_EQ(-1, log_.Find(L"  Copy failed: ", true));
     EXPECT_TRUE(FileExistsAt(state_->listIniPath));
     EXPECT_TRUE(FileExistsAt(folder_.Path(L"Decoy.exe")));
+}
+
+struct FolderSecurity {
+    bool given = false;
+    bool protectedDacl = false;
+    std::vector<std::pair<BYTE, bool>> aces;  // type, and whether its SID is the system's or the administrators'
+};
+FolderSecurity g_folderSecurity;
+
+// Records the security the folder is made with, then makes it as Windows would.
+BOOL WINAPI RecordingCreateFolder(const wchar_t* path, SECURITY_ATTRIBUTES* attributes) {
+    g_folderSecurity = {};
+    if (attributes != nullptr && attributes->lpSecurityDescriptor != nullptr) {
+        g_folderSecurity.given = true;
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        ::GetSecurityDescriptorControl(attributes->lpSecurityDescriptor, &control, &revision);
+        g_folderSecurity.protectedDacl = (control & SE_DACL_PROTECTED) != 0;
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        PACL dacl = nullptr;
+        ::GetSecurityDescriptorDacl(attributes->lpSecurityDescriptor, &present, &dacl, &defaulted);
+        for (DWORD i = 0; present && dacl != nullptr && i < dacl->AceCount; ++i) {
+            void* ace = nullptr;
+            if (!::GetAce(dacl, i, &ace)) continue;
+            PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+            g_folderSecurity.aces.emplace_back(
+                static_cast<ACE_HEADER*>(ace)->AceType,
+                ::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid));
+        }
+    }
+    return ::CreateDirectoryW(path, attributes);
+}
+
+TEST(SecondStageFolder, OnlyAdministratorsAndTheSystemMayChangeIt) {
+    // The user's own programs run without our rights and may write to the temporary folder.
+    TestFolder parent(L"unapp_second_folder");
+    wchar_t folder[MAX_PATH] = {};
+    SetCreateFolderCall(RecordingCreateFolder);
+    const bool created = CreateSecondStageFolder(parent.Path().c_str(), folder, MAX_PATH);
+    SetCreateFolderCall(nullptr);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(0u, std::wstring(folder).rfind(parent.Path() + L"\\Uninst-", 0));
+    EXPECT_TRUE(g_folderSecurity.given);
+    EXPECT_TRUE(g_folderSecurity.protectedDacl);
+    EXPECT_FALSE(g_folderSecurity.aces.empty());
+    for (const auto& [type, known] : g_folderSecurity.aces) {
+        EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, type);
+        EXPECT_TRUE(known);
+    }
+    ::RemoveDirectoryW(folder);
 }
 
 // The first stage's program file, held by its ending process for a while or for good.

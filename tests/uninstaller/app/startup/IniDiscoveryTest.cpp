@@ -162,6 +162,33 @@ TEST_F(IniDiscoveryTest, TakesBothFilesFromTheInstallLocationWithTheLanguagesUiI
     EXPECT_EQ(L"  Xxuninst.ini : " + location.Path(L"Uninst.ini"), log_.Lines()[heading + 2]);
 }
 
+TEST_F(IniDiscoveryTest, ALanguagesUiIniNeverReplacesAUiIniThatIsTheListIni) {
+    ProgramFolder program(L"unapp_both_roles_from", L"Uninst.exe");
+    TestFolder location(L"unapp_both_roles_to");
+    UninstallEntry entry(location.Path());
+    wchar_t full[8];
+    wchar_t shortCode[8];
+    LanguageCodes(::GetSystemDefaultLangID(), full, shortCode);
+    const std::wstring both = L"[INFO]\nUNINSTLOG=Uninst.ini\n[TITLE]\nTITLE=Product\n[UNINSTALL]\nREGISTKEY=" +
+                              entry.Product() + L"\nSAL=1\n[LANGUAGE]\nDEFAULT=en\nLANG_00=x;local;" + full +
+                              L"\n[FILE]\nFILE_000=C:\\Product\\a.dll\n";
+    WriteIniFile(program.Path(L"Uninst.ini"), both);
+    WriteIniFile(location.Path(L"Uninst.ini"), both);
+    ::CreateDirectoryW(location.Path(L"local").c_str(), nullptr);
+    WriteIniFile(location.Path(L"local\\Uninst.ini"), L"[TITLE]\nTITLE=Local\n");
+
+    StartedState state(program.Module());
+    ASSERT_EQ(0, state.Init("-s"));
+    EXPECT_EQ(location.Path(L"Uninst.ini"), state->listIniPath);
+    EXPECT_EQ(state->listIniPath, std::wstring(state->uiIniPath));
+    wchar_t value[64] = {};
+    ::GetPrivateProfileStringW(L"FILE", L"FILE_000", L"", value, 64, state->listIniPath);
+    EXPECT_STREQ(L"C:\\Product\\a.dll", value);
+    ::GetPrivateProfileStringW(L"TITLE", L"TITLE", L"", value, 64, state->uiIniPath);
+    EXPECT_STREQ(L"Product", value);
+    EXPECT_TRUE(log_.Contains(L"  Language UiIni not copied: " + location.Path(L"Uninst.ini") + L" is the ListIni"));
+}
+
 TEST_F(IniDiscoveryTest, WithoutUiIniTheFixedBoxStopsTheRunOrIsLoggedWhenSilent) {
     ProgramFolder program(L"unapp_no_ui", L"Remove.exe");
     const std::wstring text = L"Uninstallation information is not found. Uninstallation is stopped.";
@@ -244,6 +271,7 @@ const std::wstring kLongName = std::wstring(600, L'a') + L".ini";
 INSTANTIATE_TEST_SUITE_P(Names, HostileListIniNameTest,
                          ::testing::Values(HostileName{L"..\\List.ini"}, HostileName{L"C:\\Windows\\win.ini"},
                                            HostileName{L"\\List.ini"}, HostileName{L"*.ini"},
-                                           HostileName{L"List.ini:stream"}, HostileName{kLongName.c_str()}));
+                                           HostileName{L"List.ini:stream"}, HostileName{kLongName.c_str()},
+                                           HostileName{L"lists\\Uninst.ini"}));
 
 }  // namespace

@@ -373,6 +373,24 @@ TEST_F(ComponentRunner, MissingProgramIsFineOnlyForARemoval) {
     }
 }
 
+TEST_F(ComponentRunner, AProgramThatIsThereButCannotBeOpenedFailsInEveryMode) {
+    // Only a program that is not there at all counts as nothing to run for a removal.
+    const std::wstring unopenable = folder_.Path(L"helper.unassociatedkind");
+    ASSERT_TRUE(::CopyFileW(Helper().c_str(), unopenable.c_str(), FALSE));
+    for (const wchar_t* mode : {L"UNINSTALL", L"INSTALL"}) {
+        SCOPED_TRACE(mode);
+        List(L"FILE_00", std::wstring(L"Odd;-;") + mode);
+        File(L"Odd", L"");
+        NewSet(L"", AppKey());
+        ASSERT_EQ(LoadComponentLists(nullptr, set_, L"COMPONENT", ListIni().c_str(), ComponentIni().c_str()), 1);
+        base::CopyText(set_->files[0].filePath, unopenable);
+        RunComponents(nullptr, set_, 7);
+        EXPECT_EQ(set_->error->code, RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(set_->files[0].done, 0);
+    }
+    EXPECT_TRUE(ProgramRuns().empty());
+}
+
 TEST_F(ComponentRunner, ProgramThatNeverEndsFailsAtTheBound) {
     SetFileComponentWait(300);
     List(L"FILE_00", L"Slow;-;UNINSTALL");
@@ -405,6 +423,37 @@ TEST_F(ComponentRunner, ProgramStartsFromASingleThreadedApartment) {
     EXPECT_EQ(set_->error->code, 0);
     // The first single-threaded apartment of a process is its main one.
     EXPECT_TRUE(g_launchApartment == APTTYPE_STA || g_launchApartment == APTTYPE_MAINSTA) << g_launchApartment;
+}
+
+ULONG g_launchMask = 0;
+
+// A program the shell cannot start: it answers with an error instead of a box of its own
+// only when asked for no user interface.
+BOOL WINAPI FailingShellExecute(SHELLEXECUTEINFOW* execute) {
+    g_launchMask = execute->fMask;
+    execute->hProcess = nullptr;
+    ::SetLastError(ERROR_BAD_EXE_FORMAT);
+    return FALSE;
+}
+
+TEST_F(ComponentRunner, ProgramThatCannotStartShowsNoBoxAndFailsTheRun) {
+    List(L"FILE_00", L"Broken;-;UNINSTALL");
+    List(L"FILE_01", L"Next;-;UNINSTALL");
+    File(L"Broken", L"");
+    File(L"Next", L"");
+    g_launchMask = 0;
+    SetShellExecuteCall(FailingShellExecute);
+    LoadAndRun(L"");
+    SetShellExecuteCall(nullptr);
+    EXPECT_NE(g_launchMask & SEE_MASK_FLAG_NO_UI, 0u);
+    EXPECT_EQ(set_->error->code, RESULT_BAD_ARGUMENT);
+    EXPECT_STREQ(set_->error->name, L"Broken");
+    EXPECT_EQ(set_->files[0].done, 0);
+    EXPECT_EQ(set_->files[1].result, 0);
+    EXPECT_EQ(set_->files[1].done, 0);
+    const std::vector<std::wstring> log = LogMessages();
+    const std::wstring line = base::Format(L"  Application Error(0x%08x) : %s", ERROR_BAD_EXE_FORMAT, Helper().c_str());
+    EXPECT_EQ(std::count(log.begin(), log.end(), line), 1);
 }
 
 TEST_F(ComponentRunner, AProgramsExitCodeIsLoggedAndTheRunGoesOn) {
