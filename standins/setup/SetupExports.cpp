@@ -1,6 +1,6 @@
 // The four exports of _Setup64.dll. Each does its work, then writes one line to the
 // call log. The types in SetupLibrary.h are what the uninstaller calls through.
-#include "uninstaller/app/SetupLibrary.h"
+#include "uninstaller/app/firewall/SetupLibrary.h"
 
 #include "base/Format.h"
 #include "standins/setup/AdminCheck.h"

@@ -5,7 +5,7 @@
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/support/Paths.h"
+#include "uninstaller/support/system/Paths.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>

@@ -1,7 +1,7 @@
 // _Setup64.dll loaded by name from the test's folder, as the uninstaller loads it, and
 // called through the uninstaller's own types. What the firewall really did is checked
 // against the firewall's own answers, so the tests hold on Windows and under Wine alike.
-#include "uninstaller/app/SetupLibrary.h"
+#include "uninstaller/app/firewall/SetupLibrary.h"
 
 #include "base/Format.h"
 #include "base/Handle.h"

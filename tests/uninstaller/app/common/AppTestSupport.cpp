@@ -3,10 +3,10 @@
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/app/Startup.h"
-#include "uninstaller/support/Log.h"
-#include "uninstaller/support/MessageBoxes.h"
-#include "uninstaller/support/OsKind.h"
+#include "uninstaller/app/startup/Startup.h"
+#include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/ini/MessageBoxes.h"
+#include "uninstaller/support/system/OsKind.h"
 
 #include <gtest/gtest.h>
 

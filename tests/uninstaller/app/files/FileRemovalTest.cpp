@@ -1,4 +1,4 @@
-#include "uninstaller/app/FileRemoval.h"
+#include "uninstaller/app/files/FileRemoval.h"
 
 #include "AppTestSupport.h"
 #include "PendingDeletes.h"

@@ -1,10 +1,10 @@
-#include "uninstaller/app/FolderRemoval.h"
+#include "uninstaller/app/files/FolderRemoval.h"
 
 #include "AppTestSupport.h"
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Text.h"
-#include "uninstaller/app/FileRemoval.h"
+#include "uninstaller/app/files/FileRemoval.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>

@@ -1,6 +1,6 @@
 // One listed file: deleted through one open, unless it is one of the program's own files
 // under any of its names.
-#include "uninstaller/app/ListedFile.h"
+#include "uninstaller/app/files/ListedFile.h"
 
 #include "AppTestSupport.h"
 #include "TestFolder.h"

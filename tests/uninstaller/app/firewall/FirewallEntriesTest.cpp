@@ -2,14 +2,14 @@
 // asks of the library is read from the library's call log, what it logs from the
 // debugger copy of the log. "    --> False." follows each call that the library
 // answered with 0, whatever the firewall of the machine did.
-#include "uninstaller/app/FirewallEntries.h"
+#include "uninstaller/app/firewall/FirewallEntries.h"
 
 #include "TestFolder.h"
 #include "base/DebugOut.h"
-#include "uninstaller/app/SetupLibrary.h"
-#include "uninstaller/support/Log.h"
-#include "uninstaller/support/OsKind.h"
-#include "uninstaller/support/Paths.h"
+#include "uninstaller/app/firewall/SetupLibrary.h"
+#include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/system/OsKind.h"
+#include "uninstaller/support/system/Paths.h"
 #include "tests/standins/setup/SetupCallLog.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // One [ICF] value read as the firewall step reads it, and the strict checks that the
 // program's validation makes before anything is removed.
-#include "uninstaller/app/FirewallEntries.h"
+#include "uninstaller/app/firewall/FirewallEntries.h"
 
 #include <gtest/gtest.h>
 

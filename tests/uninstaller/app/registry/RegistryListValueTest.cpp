@@ -1,4 +1,4 @@
-#include "uninstaller/app/RegistryListValue.h"
+#include "uninstaller/app/registry/RegistryListValue.h"
 
 #include "base/Text.h"
 

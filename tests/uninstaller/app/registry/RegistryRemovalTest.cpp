@@ -1,9 +1,9 @@
-#include "uninstaller/app/RegistryRemoval.h"
+#include "uninstaller/app/registry/RegistryRemoval.h"
 
 #include "AppTestSupport.h"
 #include "TestFolder.h"
 #include "base/Format.h"
-#include "uninstaller/app/UserHives.h"
+#include "uninstaller/app/registry/UserHives.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>

@@ -1,12 +1,12 @@
-#include "uninstaller/app/UserHives.h"
+#include "uninstaller/app/registry/UserHives.h"
 
 #include "AppTestSupport.h"
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/app/RegistryRemoval.h"
-#include "uninstaller/support/LocalUsers.h"
+#include "uninstaller/app/registry/RegistryRemoval.h"
+#include "uninstaller/support/system/LocalUsers.h"
 
 #include <gtest/gtest.h>
 #include <sddl.h>

@@ -1,11 +1,11 @@
-#include "uninstaller/app/SecondStage.h"
+#include "uninstaller/app/secondstage/SecondStage.h"
 
 #include "AppTestSupport.h"
 #include "PendingDeletes.h"
 #include "TestFolder.h"
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/support/Log.h"
+#include "uninstaller/support/log/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "uninstaller/app/CommandLine.h"
+#include "uninstaller/app/startup/CommandLine.h"
 
-#include "uninstaller/support/Log.h"
+#include "uninstaller/support/log/Log.h"
 
 #include <gtest/gtest.h>
 

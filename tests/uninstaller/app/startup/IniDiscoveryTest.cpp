@@ -1,10 +1,10 @@
-#include "uninstaller/app/IniDiscovery.h"
+#include "uninstaller/app/startup/IniDiscovery.h"
 
 #include "AppTestSupport.h"
 #include "StartupFixture.h"
 #include "base/Format.h"
 #include "base/Text.h"
-#include "uninstaller/support/MessageBoxes.h"
+#include "uninstaller/support/ini/MessageBoxes.h"
 
 #include <gtest/gtest.h>
 

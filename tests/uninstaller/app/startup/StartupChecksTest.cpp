@@ -1,12 +1,12 @@
-#include "uninstaller/app/StartupChecks.h"
+#include "uninstaller/app/startup/StartupChecks.h"
 
 #include "AppTestSupport.h"
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Handle.h"
-#include "uninstaller/app/SetupLibrary.h"
-#include "uninstaller/support/OsKind.h"
-#include "uninstaller/support/Paths.h"
+#include "uninstaller/app/firewall/SetupLibrary.h"
+#include "uninstaller/support/system/OsKind.h"
+#include "uninstaller/support/system/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "AppTestSupport.h"
 #include "TestFolder.h"
-#include "uninstaller/app/Startup.h"
-#include "uninstaller/support/Paths.h"
+#include "uninstaller/app/startup/Startup.h"
+#include "uninstaller/support/system/Paths.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,10 +1,10 @@
-#include "uninstaller/app/ListValidation.h"
+#include "uninstaller/app/validation/ListValidation.h"
 
 #include "AppTestSupport.h"
 #include "TestFolder.h"
 
 #include "base/Text.h"
-#include "uninstaller/app/SecondStage.h"
+#include "uninstaller/app/secondstage/SecondStage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "uninstaller/app/PathRules.h"
+#include "uninstaller/app/validation/PathRules.h"
 
 #include "AppTestSupport.h"
 #include "TestFolder.h"

@@ -3,7 +3,7 @@
 #include "AppTestSupport.h"
 #include "BitmapFiles.h"
 #include "TestFolder.h"
-#include "uninstaller/app/BannerPicture.h"
+#include "uninstaller/app/wizard/BannerPicture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "AppTestSupport.h"
 #include "TestFolder.h"
 #include "base/Text.h"
-#include "uninstaller/app/IniFont.h"
-#include "uninstaller/support/OsKind.h"
+#include "uninstaller/app/wizard/IniFont.h"
+#include "uninstaller/support/system/OsKind.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // mirror them for right-to-left languages.
 #include "AppTestSupport.h"
 #include "TestFolder.h"
-#include "uninstaller/app/ButtonText.h"
+#include "uninstaller/app/wizard/ButtonText.h"
 #include "uninstaller/app/Resource.h"
-#include "uninstaller/app/WizardLayout.h"
+#include "uninstaller/app/wizard/WizardLayout.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "WizardRunner.h"
 
-#include "uninstaller/app/MainWindow.h"
-#include "uninstaller/app/MessageLoop.h"
-#include "uninstaller/app/RemovalWorker.h"
+#include "uninstaller/app/wizard/MainWindow.h"
+#include "uninstaller/app/wizard/MessageLoop.h"
+#include "uninstaller/app/worker/RemovalWorker.h"
 #include "uninstaller/app/Resource.h"
-#include "uninstaller/app/WizardRun.h"
-#include "uninstaller/support/MessageBoxes.h"
+#include "uninstaller/app/wizard/WizardRun.h"
+#include "uninstaller/support/ini/MessageBoxes.h"
 
 #include <atomic>
 

@@ -6,11 +6,11 @@
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Text.h"
-#include "uninstaller/app/PreChecks.h"
-#include "uninstaller/app/RemovalSteps.h"
-#include "uninstaller/app/StepPauses.h"
-#include "uninstaller/support/Log.h"
-#include "uninstaller/support/StaShellExecute.h"
+#include "uninstaller/app/startup/PreChecks.h"
+#include "uninstaller/app/worker/RemovalSteps.h"
+#include "uninstaller/app/worker/StepPauses.h"
+#include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/system/StaShellExecute.h"
 
 #include <objbase.h>
 

@@ -3,10 +3,10 @@
 #include "AppTestSupport.h"
 #include "TestFolder.h"
 #include "base/Format.h"
-#include "uninstaller/app/ProgressRange.h"
-#include "uninstaller/app/RemovalWorker.h"
-#include "uninstaller/app/StepPauses.h"
-#include "uninstaller/app/WizardMessages.h"
+#include "uninstaller/app/wizard/ProgressRange.h"
+#include "uninstaller/app/worker/RemovalWorker.h"
+#include "uninstaller/app/worker/StepPauses.h"
+#include "uninstaller/app/wizard/WizardMessages.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

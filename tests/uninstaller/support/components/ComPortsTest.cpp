@@ -1,10 +1,10 @@
-#include "uninstaller/support/ComPorts.h"
+#include "uninstaller/support/components/ComPorts.h"
 
 #include "FakeKovrelDevice.h"
 #include "RootDevice.h"
 #include "base/DebugOut.h"
 #include "base/Format.h"
-#include "uninstaller/support/Log.h"
+#include "uninstaller/support/log/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "uninstaller/support/ComponentLists.h"
+#include "uninstaller/support/components/ComponentLists.h"
 
 #include "TestFolder.h"
 

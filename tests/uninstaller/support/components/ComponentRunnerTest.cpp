@@ -1,4 +1,4 @@
-#include "uninstaller/support/ComponentRunner.h"
+#include "uninstaller/support/components/ComponentRunner.h"
 
 #include "DriverInfText.h"
 #include "DriverWorld.h"
@@ -9,12 +9,12 @@
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/support/ComPorts.h"
-#include "uninstaller/support/ComponentLists.h"
-#include "uninstaller/support/DriverUse.h"
-#include "uninstaller/support/Log.h"
-#include "uninstaller/support/Services.h"
-#include "uninstaller/support/StaShellExecute.h"
+#include "uninstaller/support/components/ComPorts.h"
+#include "uninstaller/support/components/ComponentLists.h"
+#include "uninstaller/support/components/DriverUse.h"
+#include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/services/Services.h"
+#include "uninstaller/support/system/StaShellExecute.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>

@@ -1,4 +1,4 @@
-#include "uninstaller/support/DriverUse.h"
+#include "uninstaller/support/components/DriverUse.h"
 
 #include "FakeKovrelDevice.h"
 #include "SavedRegistryKey.h"

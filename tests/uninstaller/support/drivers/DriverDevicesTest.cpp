@@ -1,14 +1,14 @@
 // The device calls against the system itself: Wine creates, lists and removes
 // root-enumerated devices as Windows does (its driver update and driver store only
 // report success).
-#include "uninstaller/support/DriverDevices.h"
+#include "uninstaller/support/drivers/DriverDevices.h"
 
 #include "DriverInfText.h"
 #include "RootDevice.h"
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Text.h"
-#include "uninstaller/support/DriverSetup.h"
+#include "uninstaller/support/drivers/DriverSetup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "uninstaller/support/DriverInf.h"
+#include "uninstaller/support/drivers/DriverInf.h"
 
 #include "TestFolder.h"
-#include "uninstaller/support/OsKind.h"
+#include "uninstaller/support/system/OsKind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "uninstaller/support/DriverSetup.h"
+#include "uninstaller/support/drivers/DriverSetup.h"
 
 #include "DriverInfText.h"
 #include "DriverWorld.h"
@@ -8,10 +8,10 @@
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/support/Log.h"
-#include "uninstaller/support/OsKind.h"
-#include "uninstaller/support/Paths.h"
-#include "uninstaller/support/Services.h"
+#include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/system/OsKind.h"
+#include "uninstaller/support/system/Paths.h"
+#include "uninstaller/support/services/Services.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // it. Installing a world replaces the system's calls until the world is destroyed.
 #pragma once
 
-#include "uninstaller/support/DriverDevices.h"
+#include "uninstaller/support/drivers/DriverDevices.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "FakeKovrelDevice.h"
 
-#include "uninstaller/support/KovrelDriver.h"
+#include "uninstaller/support/drivers/KovrelDriver.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "uninstaller/support/IniList.h"
+#include "uninstaller/support/ini/IniList.h"
 
 #include "TempIniFile.h"
 #include "base/Text.h"

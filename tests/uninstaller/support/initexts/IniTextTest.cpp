@@ -1,4 +1,4 @@
-#include "uninstaller/support/IniText.h"
+#include "uninstaller/support/ini/IniText.h"
 
 #include "TempIniFile.h"
 

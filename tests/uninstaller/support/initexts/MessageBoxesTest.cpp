@@ -1,4 +1,4 @@
-#include "uninstaller/support/MessageBoxes.h"
+#include "uninstaller/support/ini/MessageBoxes.h"
 
 #include "TempIniFile.h"
 

@@ -1,4 +1,4 @@
-#include "uninstaller/support/KovrelDriver.h"
+#include "uninstaller/support/drivers/KovrelDriver.h"
 
 #include <gtest/gtest.h>
 #include <winioctl.h>

@@ -1,11 +1,11 @@
-#include "uninstaller/support/Log.h"
+#include "uninstaller/support/log/Log.h"
 
 #include "TestFolder.h"
 #include "base/DebugOut.h"
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/support/Paths.h"
+#include "uninstaller/support/system/Paths.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

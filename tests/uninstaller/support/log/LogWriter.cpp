@@ -1,6 +1,6 @@
 // Appends numbered lines to the uninstaller's log, for the test of two processes that
 // share one log file: unsupport_log_writer LOG-value tag count
-#include "uninstaller/support/Log.h"
+#include "uninstaller/support/log/Log.h"
 
 #include <cwchar>
 

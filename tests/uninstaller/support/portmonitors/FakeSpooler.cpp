@@ -1,6 +1,6 @@
 #include "FakeSpooler.h"
 
-#include "uninstaller/support/Spooler.h"
+#include "uninstaller/support/portmonitors/Spooler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "MonitorRegistry.h"
 
 #include "base/Format.h"
-#include "uninstaller/support/PortMonitorKeys.h"
+#include "uninstaller/support/portmonitors/PortMonitorKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "uninstaller/support/PortMonitorCheck.h"
+#include "uninstaller/support/portmonitors/PortMonitorCheck.h"
 
 #include "FakeSpooler.h"
 #include "MonitorRegistry.h"
@@ -6,8 +6,8 @@
 #include "base/DebugOut.h"
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/support/Log.h"
-#include "uninstaller/support/PortMonitorKeys.h"
+#include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/portmonitors/PortMonitorKeys.h"
 
 #include <gtest/gtest.h>
 

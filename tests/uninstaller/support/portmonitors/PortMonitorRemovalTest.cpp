@@ -1,11 +1,11 @@
-#include "uninstaller/support/PortMonitorRemoval.h"
+#include "uninstaller/support/portmonitors/PortMonitorRemoval.h"
 
 #include "FakeSpooler.h"
 #include "MonitorRegistry.h"
 #include "base/DebugOut.h"
 #include "base/Text.h"
-#include "uninstaller/support/Log.h"
-#include "uninstaller/support/PortMonitorKeys.h"
+#include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/portmonitors/PortMonitorKeys.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,11 +1,11 @@
-#include "uninstaller/support/StatusMonitors.h"
+#include "uninstaller/support/portmonitors/StatusMonitors.h"
 
 #include "TempIniFile.h"
 #include "base/DebugOut.h"
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/support/Log.h"
+#include "uninstaller/support/log/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "uninstaller/support/ResultCode.h"
+#include "uninstaller/support/components/ResultCode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "uninstaller/support/Services.h"
+#include "uninstaller/support/services/Services.h"
 
 #include "base/DebugOut.h"
 #include "base/Format.h"
-#include "uninstaller/support/Log.h"
-#include "uninstaller/support/OsKind.h"
+#include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/system/OsKind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "uninstaller/support/OsKind.h"
+#include "uninstaller/support/system/OsKind.h"
 
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/support/Paths.h"
+#include "uninstaller/support/system/Paths.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,6 +1,6 @@
 // Reports GetOsKind of the Windows version Wine shows this program, as its exit code:
 // the kind in bits 0-7, OsFlags in bits 8-15, the service-pack number from bit 16.
-#include "uninstaller/support/OsKind.h"
+#include "uninstaller/support/system/OsKind.h"
 
 int main() {
     DWORD flags = 0;

@@ -1,7 +1,7 @@
-#include "uninstaller/support/Paths.h"
+#include "uninstaller/support/system/Paths.h"
 
 #include "TestFolder.h"
-#include "uninstaller/support/ParseNumber.h"
+#include "uninstaller/support/system/ParseNumber.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,12 +1,12 @@
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Handle.h"
-#include "uninstaller/support/FileVersion.h"
-#include "uninstaller/support/LocalUsers.h"
-#include "uninstaller/support/NamedMutex.h"
-#include "uninstaller/support/Paths.h"
-#include "uninstaller/support/Privilege.h"
-#include "uninstaller/support/Registry.h"
+#include "uninstaller/support/system/FileVersion.h"
+#include "uninstaller/support/system/LocalUsers.h"
+#include "uninstaller/support/system/NamedMutex.h"
+#include "uninstaller/support/system/Paths.h"
+#include "uninstaller/support/system/Privilege.h"
+#include "uninstaller/support/system/Registry.h"
 
 #include <gtest/gtest.h>
 #include <lm.h>

@@ -1,0 +1,324 @@
+#include "uninstaller/app/secondstage/SecondStage.h"
+
+#include "base/Format.h"
+#include "base/Handle.h"
+#include "base/Text.h"
+#include "uninstaller/app/files/FolderRemoval.h"
+#include "uninstaller/app/validation/PathRules.h"
+#include "uninstaller/app/worker/StepPauses.h"
+#include "uninstaller/support/ini/IniList.h"
+#include "uninstaller/support/ini/IniText.h"
+#include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/system/OsKind.h"
+#include "uninstaller/support/system/Paths.h"
+#include "uninstaller/support/system/Privilege.h"
+
+#include <sddl.h>
+#include <shellapi.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kPathValueChars = 520;
+constexpr DWORD kRetryMs = 100;
+constexpr DWORD kFolderPauseMs = 100;
+constexpr int kFolderAttempts = 100;
+constexpr wchar_t kFreshFolderPrefix[] = L"Uninst-";
+constexpr wchar_t kLine[] = L"--------------------------------------------------";
+
+CreateFolderCall g_createFolder = nullptr;
+
+}  // namespace
+
+void SetCreateFolderCall(CreateFolderCall call) { g_createFolder = call; }
+
+bool CreateSecondStageFolder(const wchar_t* parent, wchar_t* folder, size_t capacity) {
+    // The temporary folder is the user's, and the user's programs run without our rights:
+    // a library put beside the copy would be loaded by it with an administrator's rights,
+    // and a changed list would name what it deletes. Only administrators and the system
+    // may change what is in the folder; the copies inherit that.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
+                                                                SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+    const DWORD seed = ::GetTickCount();
+    bool created = false;
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kFolderAttempts && !created; ++attempt) {
+        const std::wstring name = base::Format(L"%s%08x-%08x", kFreshFolderPrefix, ::GetCurrentProcessId(), seed + attempt);
+        if (!base::CopyText(folder, capacity, parent) || AppendPath(folder, capacity, name.c_str()) < 0) {
+            error = ERROR_BUFFER_OVERFLOW;
+            break;
+        }
+        created = (g_createFolder != nullptr ? g_createFolder : ::CreateDirectoryW)(folder, &attributes) != FALSE;
+        error = created ? ERROR_SUCCESS : ::GetLastError();
+        if (!created && error != ERROR_ALREADY_EXISTS) break;
+    }
+    ::LocalFree(descriptor);
+    ::SetLastError(error);
+    return created;
+}
+
+namespace {
+
+// Files that go read-only would refuse their deletion (and Windows' deletion at the next
+// start): the first stage's INI files and program, and every copy of them.
+void ClearReadOnly(const wchar_t* path) {
+    const DWORD attributes = ::GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return;
+    const DWORD rest = attributes & ~FILE_ATTRIBUTE_READONLY;
+    ::SetFileAttributesW(path, rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL);
+}
+
+void DeleteWritable(const wchar_t* path) {
+    ClearReadOnly(path);
+    ::DeleteFileW(path);
+}
+
+bool SameContents(const wchar_t* a, const wchar_t* b) {
+    base::UniqueHandle fileA(
+        ::CreateFileW(a, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    base::UniqueHandle fileB(
+        ::CreateFileW(b, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!fileA || !fileB) return false;
+    std::vector<char> bufferA(64 * 1024);
+    std::vector<char> bufferB(bufferA.size());
+    for (;;) {
+        DWORD readA = 0;
+        DWORD readB = 0;
+        if (!::ReadFile(fileA.Get(), bufferA.data(), static_cast<DWORD>(bufferA.size()), &readA, nullptr) ||
+            !::ReadFile(fileB.Get(), bufferB.data(), static_cast<DWORD>(bufferB.size()), &readB, nullptr))
+            return false;
+        if (readA != readB || memcmp(bufferA.data(), bufferB.data(), readA) != 0) return false;
+        if (readA == 0) return true;
+    }
+}
+
+// The copies in the fresh folder and the folder itself, after a hand-over that failed.
+void RemoveCopies(const wchar_t* folder, const std::vector<std::wstring>& copies) {
+    for (const std::wstring& copy : copies) DeleteWritable(copy.c_str());
+    ::RemoveDirectoryW(folder);
+}
+
+void WaitForFirstStage(const UninstallState* state) {
+    // Read as the first stage read it for its mutex (StartupChecks), escapes resolved.
+    wchar_t className[CLASS_NAME_CHARS] = {};
+    if (GetIniText(state->uiIniPath, L"INFO", L"CLASSNAME", nullptr, className, sizeof(className)) == 0)
+        wcscpy(className, L"ZV UNINSTALLER");
+    std::wstring name = state->osKind > OS_WINNT4 ? L"Global\\" : L"";
+    name += className;
+    // Waiting needs nothing but SYNCHRONIZE.
+    base::UniqueHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+    if (!mutex) return;
+    if (::WaitForSingleObject(mutex.Get(), FIRST_STAGE_WAIT_MS) == WAIT_TIMEOUT)
+        LogPrint(L"  The first stage has not ended.");
+}
+
+// An EXECFILE value that the second stage deletes by: whole, and a full path.
+bool NamesAFile(const wchar_t* value, DWORD length) {
+    return length > 0 && !IniValueFilledBuffer(length, kPathValueChars) && CheckListedPath(value) == PathProblem::None;
+}
+
+void DeleteFirstStageProgram(const UninstallState* state, const std::wstring& ownFile) {
+    wchar_t program[kPathValueChars] = {};
+    const DWORD length = ::GetPrivateProfileStringW(state->sectionNames[0].uninstallSection, L"EXECFILE", L"", program,
+                                                    kPathValueChars, state->listIniPath);
+    if (length == 0) return;
+    if (!NamesAFile(program, length) || IsSameFile(program, ownFile.c_str())) {
+        LogPrint(L"  Kept: %s", program);
+        return;
+    }
+    const ProgramDeletion deletion = DeleteProgramWhenFree(program, PROGRAM_DELETE_WAIT_MS);
+    ::Sleep(kRetryMs);
+    LogPrint(L"  Delete %s", program);
+    if (deletion == ProgramDeletion::AtRestart) LogPrint(L"    --> Delete at restart.");
+}
+
+void RemoveListedFolders(const UninstallState* state) {
+    for (const wchar_t* keyFormat : {L"PATH_%03d", L"COMMON_%03d"}) {
+        ForEachIniListValue(
+            state->listIniPath, state->sectionNames[0].pathSection, keyFormat, kPathValueChars,
+            [](int, const wchar_t* folder, DWORD length) {
+                if (IniValueFilledBuffer(length, kPathValueChars) || CheckListedPath(folder) != PathProblem::None) {
+                    LogPrint(L"  Kept: %s", folder);
+                    return true;
+                }
+                RemoveFolderChain(folder);
+                StepPause(kFolderPauseMs);
+                return true;
+            },
+            true);
+    }
+}
+
+}  // namespace
+
+bool IsSecondStageFolder(const wchar_t* folder) {
+    wchar_t temp[MAX_PATH] = {};
+    wchar_t longFolder[MAX_PATH] = {};
+    if (!GetTempFolder(MAX_PATH, temp)) return false;
+    const DWORD length = ::GetLongPathNameW(folder, longFolder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    return _wcsnicmp(FileNamePart(longFolder), kFreshFolderPrefix, wcslen(kFreshFolderPrefix)) == 0 &&
+           IsSameFile(PathFolder(longFolder).c_str(), temp);
+}
+
+ProgramDeletion DeleteProgramWhenFree(const wchar_t* path, DWORD boundMs) {
+    ClearReadOnly(path);
+    // The first stage's process may hold its file for a moment after its mutex is gone.
+    const ULONGLONG start = ::GetTickCount64();
+    for (;;) {
+        if (::DeleteFileW(path)) return ProgramDeletion::Deleted;
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) return ProgramDeletion::Failed;
+        if (::GetTickCount64() - start > boundMs)
+            return ::MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? ProgramDeletion::AtRestart
+                                                                              : ProgramDeletion::Failed;
+        ::Sleep(kRetryMs);
+    }
+}
+
+void BuildSecondStageCommandLine(const UninstallState* state, wchar_t* commandLine, size_t capacity) {
+    std::wstring text = state->rebootFlag ? L"-u -r" : L"-u";
+    if (state->runFlags & RUNFLAG_SILENT) text += L" -s";
+    if (state->runFlags & RUNFLAG_NO_RESTART) text += L" -t";
+    base::CopyText(commandLine, capacity, text);
+    AppendLogSwitch(commandLine, capacity);
+}
+
+bool RelaunchFromTemp(HWND, UninstallState* state) {
+    if (state == nullptr || state->sectionNames == nullptr) return false;
+    LogPrint(L"*** Temp Information ***");
+    wchar_t temp[MAX_PATH] = {};
+    if (!GetTempFolder(MAX_PATH, temp)) {
+        LogPrint(L"  No temporary folder.");
+        return false;
+    }
+    if (::GetFileAttributesW(temp) == INVALID_FILE_ATTRIBUTES) CreateDirectoryChain(temp, nullptr);
+    wchar_t folder[MAX_PATH] = {};
+    if (!CreateSecondStageFolder(temp, folder, MAX_PATH)) {
+        LogPrint(L"  No folder of our own in %s: 0x%08x", temp, ::GetLastError());
+        return false;
+    }
+
+    const std::wstring program = ProgramFilePath();
+    // One INI may serve as both files; it is copied once.
+    std::vector<const wchar_t*> sources = {state->listIniPath};
+    if (!IsSameFile(state->uiIniPath, state->listIniPath)) sources.push_back(state->uiIniPath);
+    sources.push_back(program.c_str());
+    std::vector<std::wstring> copies;
+    for (const wchar_t* source : sources) {
+        wchar_t target[MAX_PATH] = {};
+        base::CopyText(target, folder);
+        if (AppendPath(target, MAX_PATH, FileNamePart(source)) < 0) {
+            LogPrint(L"  Path too long: %s", source);
+            RemoveCopies(folder, copies);
+            return false;
+        }
+        copies.emplace_back(target);
+    }
+
+    // The second stage deletes the file that EXECFILE names. A ListIni that cannot be
+    // written (a read-only one, say) would hand over the value it came with, and an ANSI
+    // one holds the path only as the code page spells it: the hand-over goes on when the
+    // value names this program, or nothing that the second stage would delete.
+    const wchar_t* section = state->sectionNames[0].uninstallSection;
+    ClearReadOnly(state->listIniPath);
+    ::WritePrivateProfileStringW(section, L"EXECFILE", program.c_str(), state->listIniPath);
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, state->listIniPath);
+    wchar_t recorded[kPathValueChars] = {};
+    const DWORD recordedLength =
+        ::GetPrivateProfileStringW(section, L"EXECFILE", L"", recorded, kPathValueChars, state->listIniPath);
+    if (program.empty() || (NamesAFile(recorded, recordedLength) && !IsSamePath(recorded, program.c_str()))) {
+        LogPrint(L"  EXECFILE not recorded: %s", state->listIniPath);
+        RemoveCopies(folder, copies);
+        return false;
+    }
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (!::CopyFileW(sources[i], copies[i].c_str(), TRUE) || !SameContents(sources[i], copies[i].c_str())) {
+            LogPrint(L"  Copy failed: %s", copies[i]);
+            RemoveCopies(folder, copies);
+            return false;
+        }
+        // A copy keeps its source's attributes; the second stage deletes it.
+        ClearReadOnly(copies[i].c_str());
+    }
+
+    wchar_t commandLine[MAX_PATH] = {};
+    BuildSecondStageCommandLine(state, commandLine, MAX_PATH);
+    const std::wstring& copiedProgram = copies.back();
+    {
+        // Nobody may change the copy between its check and its start: no write or delete
+        // sharing while it starts.
+        base::UniqueHandle hold(::CreateFileW(copiedProgram.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+        SHELLEXECUTEINFOW start = {};
+        start.cbSize = sizeof(start);
+        start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+        start.lpVerb = L"open";
+        start.lpFile = copiedProgram.c_str();
+        start.lpParameters = commandLine;
+        start.lpDirectory = folder;
+        start.nShow = SW_SHOWNA;
+        const bool started = hold && ::ShellExecuteExW(&start) && start.hProcess != nullptr;
+        if (!started) {
+            LogPrint(L"  Not started: %s %s, 0x%08x", copiedProgram, commandLine, ::GetLastError());
+            hold.Close();
+            RemoveCopies(folder, copies);
+            return false;
+        }
+        ::CloseHandle(start.hProcess);
+    }
+    DeleteWritable(state->listIniPath);
+    DeleteWritable(state->uiIniPath);
+    LogPrint(L"  %s", state->listIniPath);
+    LogPrint(L"  %s", state->uiIniPath);
+    LogPrint(L"  %s %s", copiedProgram, commandLine);
+    return true;
+}
+
+int RunSecondStage(UninstallState* state) {
+    LogPrint(L"%s", kLine);
+    LogPrint(L"         Uninstaller -- > Uninstaller");
+    LogPrint(L"%s", kLine);
+    LogPrint(L"*** Default Information ***");
+    LogPrint(L"  CommandLine      : %s", ::GetCommandLineW());
+    LogPrint(L"*** Uninstaller Information ***");
+    LogPrint(L"  Uninstall Start!!");
+
+    const std::wstring ownFile = ProgramFilePath();
+    const std::wstring ownFolder = PathFolder(ownFile.c_str());
+    if (!IsSecondStageFolder(ownFolder.c_str())) {
+        // "-u" given to a program that the first stage did not copy (the product's own, say)
+        // would delete the product's INI files and schedule the program itself for deletion
+        // without removing anything else.
+        LogPrint(L"  Not a copy of the first stage: %s", ownFile);
+        return -1;
+    }
+    WaitForFirstStage(state);
+    DeleteFirstStageProgram(state, ownFile);
+    RemoveListedFolders(state);
+    DeleteWritable(state->listIniPath);
+    LogPrint(L"  %s", state->listIniPath);
+    DeleteWritable(state->uiIniPath);
+    LogPrint(L"  %s", state->uiIniPath);
+
+    ClearReadOnly(ownFile.c_str());
+    ::MoveFileExW(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    LogPrint(L"  %s", ownFile);
+    // The folder goes after the file in it.
+    ::MoveFileExW(ownFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    LogPrint(L"  %s", ownFolder);
+
+    if (state->rebootFlag && !(state->runFlags & RUNFLAG_NO_RESTART)) {
+        EnablePrivilege(L"SeShutdownPrivilege", 1);
+        ::ExitWindowsEx(EWX_REBOOT, 0);
+        LogPrint(L"    Reboot");
+    }
+    LogPrint(L"  Finish !!");
+    return 1;
+}
