@@ -233,9 +233,14 @@ bool CTandrelDlg::OnDrawItem(UINT id, const DRAWITEMSTRUCT& item) {
 
 void CTandrelDlg::OnDestroy() {
     TrayIconData.Delete();
-    // The exit has stopped the worker already; a window destroyed any other way must
-    // not leave it posting to a window that is gone.
+    // The exit has stopped the worker and saved the settings already. A window destroyed
+    // any other way (its dialog loop ended by WM_QUIT, say) must not leave the worker
+    // posting to a window that is gone, nor lose what the user changed since the last save.
     StopWorker();
+    if (!SettingsSaved) {
+        AppSettings::GetInstance().Save();
+        SettingsSaved = true;
+    }
 }
 
 bool CTandrelDlg::OnTimer(UINT_PTR id) {
