@@ -502,6 +502,9 @@ TEST_F(MainDialogTest, WindowWithoutAWorkerStillWorksAndEnds) {
     EXPECT_TRUE(dialog.DeviceList.IsEnabled());
     dialog.Send(WM_TRAY_NOTIFY, 0, WM_LBUTTONDOWN);
     EXPECT_TRUE(dialog.IsVisible());
+    AppSettings::GetInstance().isAutoConnectSetting = 1;
+    dialog.Send(WM_AUTO_CONNECT);
+    EXPECT_FALSE(dialog.Timers.PassDeferred()) << "no pass can run, so none waits";
     dialog.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
     EXPECT_FALSE(::IsWindow(dialog.Handle()));
     EXPECT_EQ(tray.Messages(), (std::vector<DWORD>{NIM_ADD, NIM_DELETE}));
