@@ -299,7 +299,9 @@ void CTandrelDlg::OnTrayNotify(LPARAM mouseMessage) {
         // A menu is a modal loop: none where the worker waits for this thread. The tray
         // sends its click, so it may arrive inside such a wait (a window's wait for
         // DataLock, say); it comes back as a posted notice, handled after the wait,
-        // rather than being lost.
+        // rather than being lost. Unlike the other requests it opens over an open box
+        // or window: its one command is Quit, which must end the program whatever is
+        // open, and closes those windows first.
         if (!MayStartModal()) {
             Post(WM_TRAY_NOTIFY, 0, mouseMessage);
             return;
