@@ -22,10 +22,6 @@ void AutoConnectTimers::OnTimer(AutoConnectHost& host, UINT_PTR id) {
     }
 }
 
-bool AutoConnectTimers::MayPass(const AutoConnectHost& host) const {
-    return !suspended_ && !AutoConnectRunning && host.AutoConnectSetting() && host.MayRunPass();
-}
-
 void AutoConnectTimers::OnStartTick(AutoConnectHost& host) {
     StartupElapsed += kTickMs;
     if (StartupElapsed > kStartPhaseMs && !PeriodicPhase) {
@@ -45,7 +41,7 @@ void AutoConnectTimers::TakeChance(AutoConnectHost& host) {
     // Its progress dialogs would stand over the user's window, and a busy worker would
     // have it pass over every row: the pass waits for the dialog to be free instead.
     if (!host.MayRunPass() || !host.IsIdle()) {
-        Defer(host);
+        Defer(host, false);
         return;
     }
     RunPass(host);
@@ -60,9 +56,14 @@ void AutoConnectTimers::RunPass(AutoConnectHost& host) {
     if (!PeriodicPhase && result != kPassGoesOn && !suspended_) EnterPeriodicPhase(host);
 }
 
-void AutoConnectTimers::Defer(AutoConnectHost& host) {
-    if (passDeferred_) return;
+void AutoConnectTimers::Defer(AutoConnectHost& host, bool message) {
+    // A tick's or an update's pass put off as well makes the one pass theirs.
+    if (passDeferred_) {
+        deferredMessage_ = deferredMessage_ && message;
+        return;
+    }
     passDeferred_ = true;
+    deferredMessage_ = message;
     host.StartTimer(kDeferredPassTimer, kDeferredPollMs);
 }
 
@@ -77,9 +78,10 @@ void AutoConnectTimers::OnDeferredTick(AutoConnectHost& host) {
         host.StopTimer(kDeferredPassTimer);
         return;
     }
-    // A chance like any other: a user's disconnect since makes it pass.
+    // A chance like any other: a user's disconnect since makes it pass (the message's
+    // pass leaves the skip for the next chance, as it does when it is not put off).
     if (SkipNextAutoConnect) {
-        SkipNextAutoConnect = false;
+        if (!deferredMessage_) SkipNextAutoConnect = false;
         DropDeferred(host);
         return;
     }
@@ -87,7 +89,13 @@ void AutoConnectTimers::OnDeferredTick(AutoConnectHost& host) {
         DropDeferred(host);
         return;
     }
-    if (host.MayRunPass() && host.IsIdle()) RunPass(host);
+    if (!host.MayRunPass() || !host.IsIdle()) return;
+    if (deferredMessage_) {
+        DropDeferred(host);
+        host.AutoConnect();
+    } else {
+        RunPass(host);
+    }
 }
 
 void AutoConnectTimers::EnterPeriodicPhase(AutoConnectHost& host) {
@@ -123,8 +131,13 @@ void AutoConnectTimers::OnListChanged(AutoConnectHost& host) {
 }
 
 void AutoConnectTimers::OnAutoConnectMessage(AutoConnectHost& host) {
-    // Consumes nothing and marks nothing: a pass asked for from outside.
-    if (SkipNextAutoConnect || !MayPass(host)) return;
+    // Consumes nothing and marks nothing: a pass asked for from outside. Put off like
+    // the other chances while a modal window of the dialog is open.
+    if (SkipNextAutoConnect || suspended_ || AutoConnectRunning || !host.AutoConnectSetting()) return;
+    if (!host.MayRunPass()) {
+        Defer(host, true);
+        return;
+    }
     host.AutoConnect();
 }
 

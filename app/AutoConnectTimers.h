@@ -8,7 +8,8 @@
 // are the other chances of a pass; a user's disconnect makes the next chance pass.
 //
 // A pass of a timer-1 tick or a list update that finds a modal window of the dialog
-// open, or the worker busy, is put off, not dropped: a periodic check reports a change
+// open, or the worker busy, is put off, not dropped, and so is WM_AUTO_CONNECT's pass
+// that finds a modal window open: a periodic check reports a change
 // only when a status differs from what the check before saw, so a device freed
 // meanwhile (by the easy-connection switch, say) would otherwise wait for good. A short
 // timer watches for the moment the windows have closed and the dialog is idle again,
@@ -93,8 +94,6 @@ private:
     void OnStartTick(AutoConnectHost& host);
     void OnPeriodicTick(AutoConnectHost& host);
     void EnterPeriodicPhase(AutoConnectHost& host);
-    // A chance of a pass: false when the rules say no pass now.
-    bool MayPass(const AutoConnectHost& host) const;
     // A chance of a timer-1 tick or a list update, its skip already looked at: runs the
     // pass, puts it off while the dialog is not free, or drops it by the rules.
     void TakeChance(AutoConnectHost& host);
@@ -102,9 +101,12 @@ private:
     void OnDeferredTick(AutoConnectHost& host);
     // One pass; in the start phase its result may end that phase.
     void RunPass(AutoConnectHost& host);
-    void Defer(AutoConnectHost& host);
+    // `message`: WM_AUTO_CONNECT's pass, which neither ends the start phase nor consumes
+    // a user's disconnect.
+    void Defer(AutoConnectHost& host, bool message);
     void DropDeferred(AutoConnectHost& host);
 
     bool suspended_ = false;
     bool passDeferred_ = false;
+    bool deferredMessage_ = false;
 };

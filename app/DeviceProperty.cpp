@@ -1,14 +1,13 @@
 #include "app/DeviceProperty.h"
 
 #include "app/DeviceRow.h"
+#include "app/HelpFile.h"
 #include "app/PropertyTexts.h"
 #include "app/SignalLevel.h"
 #include "app/res/resource.h"
 #include "base/Text.h"
 #include "core/adapters/AdapterList.h"
 #include "framework/Resources.h"
-
-#include <shellapi.h>
 
 #include <cstring>
 #include <mutex>
@@ -113,7 +112,7 @@ bool CDeviceProperty::OnDrawItem(UINT id, const DRAWITEMSTRUCT& item) {
 
 void CDeviceProperty::OpenSettingPage() {
     const std::wstring url = L"http://" + DottedAddress(UnitAddress);
-    ::ShellExecuteW(hwnd_, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenWithShell(hwnd_, url, SW_SHOWNORMAL);
 }
 
 void CDeviceProperty::OnDestroy() {

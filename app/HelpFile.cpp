@@ -15,8 +15,8 @@ constexpr LCID kJapaneseLocale = 1041;
 
 class ShellHelpApi final : public HelpApi {
 public:
-    void Open(HWND owner, const std::wstring& path) override {
-        ::ShellExecuteW(owner, L"open", path.c_str(), nullptr, nullptr, SW_SHOW);
+    void Open(HWND owner, const std::wstring& path, int show) override {
+        ::ShellExecuteW(owner, L"open", path.c_str(), nullptr, nullptr, show);
     }
 };
 
@@ -28,10 +28,10 @@ HelpApi& ShellApi() {
 base::Seam<HelpApi> seam(ShellApi);
 
 // Opens `path` on this thread when it is, or can join, a single-threaded apartment.
-bool OpenInSingleThreadedApartment(HWND owner, const std::wstring& path) {
+bool OpenInSingleThreadedApartment(HWND owner, const std::wstring& path, int show) {
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (FAILED(com)) return false;
-    GetHelpApi().Open(owner, path);
+    GetHelpApi().Open(owner, path, show);
     ::CoUninitialize();
     return true;
 }
@@ -51,15 +51,18 @@ std::wstring HelpFilePath(std::wstring_view programPath, LCID locale) {
 void OpenHelp(HWND owner) {
     // From the program's folder: the current folder is wherever the program was started
     // from (the Startup shortcut, a command line), rarely where the help file lies.
-    const std::wstring path = HelpFilePath(GetProgramPath(), ::GetUserDefaultLCID());
-    if (OpenInSingleThreadedApartment(owner, path)) return;
+    OpenWithShell(owner, HelpFilePath(GetProgramPath(), ::GetUserDefaultLCID()), SW_SHOW);
+}
+
+void OpenWithShell(HWND owner, const std::wstring& path, int show) {
+    if (OpenInSingleThreadedApartment(owner, path, show)) return;
     // This thread is in the multithreaded apartment: a thread of its own opens the file.
     // The wait answers sent messages, since what the shell shows for `owner` may send
     // to this thread.
     base::UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!done) return;
-    std::thread helper([owner, &path, event = done.Get()] {
-        OpenInSingleThreadedApartment(owner, path);
+    std::thread helper([owner, &path, show, event = done.Get()] {
+        OpenInSingleThreadedApartment(owner, path, show);
         ::SetEvent(event);
     });
     HANDLE wait = done.Get();

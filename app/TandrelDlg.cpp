@@ -233,9 +233,14 @@ bool CTandrelDlg::OnDrawItem(UINT id, const DRAWITEMSTRUCT& item) {
 
 void CTandrelDlg::OnDestroy() {
     TrayIconData.Delete();
-    // The exit has stopped the worker already; a window destroyed any other way must
-    // not leave it posting to a window that is gone.
+    // The exit has stopped the worker and saved the settings already. A window destroyed
+    // any other way (its dialog loop ended by WM_QUIT, say) must not leave the worker
+    // posting to a window that is gone, nor lose what the user changed since the last save.
     StopWorker();
+    if (!SettingsSaved) {
+        AppSettings::GetInstance().Save();
+        SettingsSaved = true;
+    }
 }
 
 bool CTandrelDlg::OnTimer(UINT_PTR id) {
@@ -294,7 +299,9 @@ void CTandrelDlg::OnTrayNotify(LPARAM mouseMessage) {
         // A menu is a modal loop: none where the worker waits for this thread. The tray
         // sends its click, so it may arrive inside such a wait (a window's wait for
         // DataLock, say); it comes back as a posted notice, handled after the wait,
-        // rather than being lost.
+        // rather than being lost. Unlike the other requests it opens over an open box
+        // or window: its one command is Quit, which must end the program whatever is
+        // open, and closes those windows first.
         if (!MayStartModal()) {
             Post(WM_TRAY_NOTIFY, 0, mouseMessage);
             return;

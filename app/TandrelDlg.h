@@ -218,7 +218,8 @@ protected:
     bool QuietExit = false;
     // An exit has begun; every later request is ignored, and nothing connects.
     bool ExitBegun = false;
-    // The exit or Windows' end of session has saved the settings.
+    // The exit, Windows' end of session or the window's destruction has saved the
+    // settings.
     bool SettingsSaved = false;
     // Modal loops this dialog runs (boxes, dialogs, menus), nested ones counted.
     int ModalDepth = 0;

@@ -190,7 +190,10 @@ void CTandrelDlg::ShowLostBalloon(const LostDeviceBalloon& balloon) {
 
 // ---- Automatic connection ----
 
-void CTandrelDlg::OnAutoConnectMessage() { Timers.OnAutoConnectMessage(*this); }
+void CTandrelDlg::OnAutoConnectMessage() {
+    // Without a worker no pass can ever run: one put off would wait for good.
+    if (Worker) Timers.OnAutoConnectMessage(*this);
+}
 
 // Not while a progress dialog runs, even once its command has ended: a search or check
 // handed over before its next tick would leave ThreadPhase at 5 (they do not clear it),

@@ -130,18 +130,20 @@ bool CTandrelDlg::OnQueryEndSession() {
 // or the exit's own hand-over), where no command may be handed over, so the stop itself
 // disconnects. And when a window was still open at WM_QUERYENDSESSION, the exit has not
 // run yet and never will: what the user changed since the last save is saved here,
-// after the disconnect.
+// before the stop. The stop may take long (slow disconnects, a box of the
+// easy-connection switch waiting for the user), and Windows may end the process while
+// it runs; the stop changes no setting.
 void CTandrelDlg::OnEndSession(bool ending) {
     if (!ending) return;
     ShutdownPending = true;
     Timers.Suspend(*this);
-    if (Worker) {
-        base::DebugOut(L"Terminate!\n");
-        StopWorker();
-    }
     if (!SettingsSaved) {
         AppSettings::GetInstance().Save();
         SettingsSaved = true;
+    }
+    if (Worker) {
+        base::DebugOut(L"Terminate!\n");
+        StopWorker();
     }
 }
 

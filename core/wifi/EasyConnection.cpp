@@ -41,6 +41,8 @@ struct NetworkChoice {
 
 constexpr wchar_t kCannotConnectEnglish[] = L"Cannot connect to \r\"%s\".";
 constexpr wchar_t kCannotDetectEnglish[] = L"Cannot detect the network \"%s\"\rset by easy-connection.";
+constexpr wchar_t kLocationAccessEnglish[] =
+    L"Wi-Fi networks can be listed only with location access. Allow it in the Windows location settings.";
 
 }  // namespace
 
@@ -96,11 +98,13 @@ BOOL EasyConnection::SwitchProfile(const GUID& guid, const std::wstring& network
     }
     std::optional<NetworkChoice> choice;
     std::wstring before;
+    bool networksDenied = false;
     {
         DataLockHold hold(dataLock_);
         const CLanAdapter* adapter = FindAdapter(guid);
         if (!adapter) return FALSE;
         before = adapter->currentProfile;
+        networksDenied = adapter->networksDenied != 0;
         for (const CAvailableNetwork& seen : adapter->networks) {
             if (seen.ssidText == network) {
                 choice = NetworkChoice{seen.profileName, seen.ssid, seen.bssType};
@@ -110,7 +114,12 @@ BOOL EasyConnection::SwitchProfile(const GUID& guid, const std::wstring& network
     }
     WorkerMessageBox& box = GetWorkerMessageBox();
     if (!choice) {
-        box.Show(kCannotDetectText, kCannotDetectEnglish, network, MB_OK | MB_ICONERROR);
+        // Windows withheld the list for want of the user's location consent: the
+        // network may well be there, and the user has to be told what to allow.
+        if (networksDenied)
+            box.Show(kLocationAccessText, kLocationAccessEnglish, network, MB_OK | MB_ICONERROR);
+        else
+            box.Show(kCannotDetectText, kCannotDetectEnglish, network, MB_OK | MB_ICONERROR);
         return FALSE;
     }
     if (client_.ConnectProfile(guid, choice->profileName, choice->ssid, choice->bssType) != ERROR_SUCCESS) {

@@ -32,6 +32,9 @@ public:
     // Message string ids of the application's string table (one "%s": the network).
     static constexpr UINT kCannotConnectText = 2400;
     static constexpr UINT kCannotDetectText = 2401;
+    // In place of kCannotDetectText when Windows refused the adapter's network list for
+    // want of location access (no "%s"): the easy-connection page's own text.
+    static constexpr UINT kLocationAccessText = 1402;
 
     // `dataLock` is the worker's DataLock semaphore (count 1). The operations take it
     // themselves, a pass at a time; the caller must not hold it (a semaphore does not
@@ -49,7 +52,7 @@ public:
 
     // Switches the adapter with this interface GUID to `network` (an SSID text; empty:
     // disconnect, which counts as success). False when the adapter does not see the
-    // network or the connect is refused (both shown to the user in a message box), or
+    // network (or may not list networks) or the connect is refused (both shown to the user in a message box), or
     // when the adapter does not end up on it within the wait.
     BOOL SwitchProfile(const GUID& adapter, const std::wstring& network);
 

@@ -346,6 +346,47 @@ TEST(AutoConnectTimersTest, ListUpdatesAndTheMessagePassOnlyWhenTheRulesAllow) {
     EXPECT_EQ(host.passes.size(), 1u);
 }
 
+TEST(AutoConnectTimersTest, MessagePassPutOffWhileAModalWindowIsOpenRunsOnceWhenItCloses) {
+    ClockHost host;
+    AutoConnectTimers rules;
+    host.passResults = {1};
+    host.firstSearchDone = false;  // timer 1's ticks pass nothing of their own
+    rules.Start(host);
+    host.mayRunPass = false;
+    rules.OnAutoConnectMessage(host);
+    rules.OnAutoConnectMessage(host);
+    host.RunUntil(rules, 3000);
+    EXPECT_TRUE(host.passes.empty()) << "no pass while the window is open";
+    EXPECT_TRUE(rules.PassDeferred());
+    host.mayRunPass = true;
+    host.RunUntil(rules, 3000 + AutoConnectTimers::kDeferredPollMs);
+    ASSERT_EQ(host.passes.size(), 1u);
+    EXPECT_FALSE(rules.PassDeferred());
+    EXPECT_FALSE(host.Running(AutoConnectTimers::kDeferredPassTimer));
+    EXPECT_FALSE(rules.PeriodicPhase) << "the message's pass does not end the start phase";
+
+    // A user's disconnect meanwhile drops it and stays for the next chance.
+    host.mayRunPass = false;
+    rules.OnAutoConnectMessage(host);
+    rules.OnUserDisconnect();
+    host.mayRunPass = true;
+    host.RunUntil(rules, 3900);
+    EXPECT_EQ(host.passes.size(), 1u);
+    EXPECT_FALSE(rules.PassDeferred());
+    EXPECT_TRUE(rules.SkipNextAutoConnect);
+    rules.SkipNextAutoConnect = false;
+
+    // A start tick put off behind it makes the one pass a tick's.
+    host.firstSearchDone = true;
+    host.mayRunPass = false;
+    rules.OnAutoConnectMessage(host);
+    host.RunUntil(rules, 8000);
+    host.mayRunPass = true;
+    host.RunUntil(rules, 8000 + AutoConnectTimers::kDeferredPollMs);
+    EXPECT_EQ(host.passes.size(), 2u);
+    EXPECT_TRUE(rules.PeriodicPhase);
+}
+
 TEST(AutoConnectTimersTest, NoPassAndNoTimerOnceAnExitBegins) {
     for (bool periodic : {false, true}) {
         SCOPED_TRACE(periodic ? "periodic phase" : "start phase");

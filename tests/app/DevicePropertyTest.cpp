@@ -2,14 +2,19 @@
 // whose Wi-Fi values the test writes; and the texts it builds from the records.
 #include "app/DeviceProperty.h"
 
+#include "app/HelpFile.h"
 #include "app/PropertyTexts.h"
 #include "app/res/resource.h"
+#include "base/Seam.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -167,6 +172,33 @@ TEST_F(DevicePropertyTest, UnitWithoutDevicesHidesTheUsbFields) {
     });
     EXPECT_TRUE(hidden);
     EXPECT_EQ(label, L"USB device is not connected.");
+}
+
+// The shell may hand the address to handlers that need a single-threaded apartment.
+TEST_F(DevicePropertyTest, SettingPageOpensTheUnitsAddressInASingleThreadedApartment) {
+    class RecordingShell : public HelpApi {
+    public:
+        std::vector<std::wstring> paths;
+        std::vector<int> shows;
+        std::vector<APTTYPE> apartments;
+        void Open(HWND, const std::wstring& path, int show) override {
+            paths.push_back(path);
+            shows.push_back(show);
+            APTTYPE type{};
+            APTTYPEQUALIFIER qualifier{};
+            apartments.push_back(SUCCEEDED(::CoGetApartmentType(&type, &qualifier)) ? type : APTTYPE_CURRENT);
+        }
+    } shell;
+    base::ScopedSeam<HelpApi, &SetHelpApi> guard{shell};
+    PutModel({{MakeUnit(0x41, 40, "KVL-WU200", "desk"), {ModelDevice("USB Flash Memory", 8, STATUS_YOU_ARE_USING)}}});
+    RunWindow(0, [&](HWND window) {
+        HWND button = ::GetDlgItem(window, IDC_PROP_SETTING_PAGE);
+        ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_PROP_SETTING_PAGE, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        return true;
+    });
+    ASSERT_EQ(shell.paths, std::vector<std::wstring>{L"http://192.168.1.40"});
+    EXPECT_EQ(shell.shows[0], SW_SHOWNORMAL);
+    EXPECT_TRUE(shell.apartments[0] == APTTYPE_STA || shell.apartments[0] == APTTYPE_MAINSTA) << shell.apartments[0];
 }
 
 TEST_F(DevicePropertyTest, RowThatNoLongerMapsLeavesTheWindowEmpty) {

@@ -409,6 +409,20 @@ TEST_F(MainDialogWorkerTest, FirstSearchFillsTheListAndExitStopsTheWorker) {
     EXPECT_NE(std::find(debugLines.begin(), debugLines.end(), L"Terminate!\n"), debugLines.end());
 }
 
+// Not by the exit: the dialog loop ended by WM_QUIT destroys the window all the same.
+TEST_F(MainDialogWorkerTest, WindowDestroyedWithoutTheExitStopsTheWorkerAndSavesTheSettings) {
+    Open();
+    ASSERT_TRUE(PumpUntil([&] { return ListShowsUnits(); }));
+    AppSettings::GetInstance().nonAutoConnectDeviceName = {L"Scanner"};
+    base::UniqueHandle worker = dialog.WorkerThreadCopy();
+    ::DestroyWindow(dialog.Handle());
+    EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), WAIT_OBJECT_0);
+    AppSettings stored;
+    stored.SetProfile(RegistryProfile(HKEY_CURRENT_USER, kSettingsKey));
+    stored.Load();
+    EXPECT_EQ(stored.nonAutoConnectDeviceName, std::vector<std::wstring>{L"Scanner"});
+}
+
 // Windows' default handling of WM_SETREDRAW, added to a window's own: FALSE takes
 // WS_VISIBLE away without hiding the window, TRUE gives it back. Whether a common
 // control passes the message on to the default handling differs between
@@ -488,6 +502,9 @@ TEST_F(MainDialogTest, WindowWithoutAWorkerStillWorksAndEnds) {
     EXPECT_TRUE(dialog.DeviceList.IsEnabled());
     dialog.Send(WM_TRAY_NOTIFY, 0, WM_LBUTTONDOWN);
     EXPECT_TRUE(dialog.IsVisible());
+    AppSettings::GetInstance().isAutoConnectSetting = 1;
+    dialog.Send(WM_AUTO_CONNECT);
+    EXPECT_FALSE(dialog.Timers.PassDeferred()) << "no pass can run, so none waits";
     dialog.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
     EXPECT_FALSE(::IsWindow(dialog.Handle()));
     EXPECT_EQ(tray.Messages(), (std::vector<DWORD>{NIM_ADD, NIM_DELETE}));

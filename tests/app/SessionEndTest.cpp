@@ -185,6 +185,32 @@ TEST_F(SessionEndTest, SessionEndInsideTheExitsHandOverDisconnects) {
     EXPECT_EQ(Count(world.CallLog(), kPrinterDisconnected), 1u) << "left connected";
 }
 
+// The stop's disconnect is slow; Windows may end the process before it is over.
+TEST_F(SessionEndTest, SessionEndSavesTheSettingsBeforeASlowStop) {
+    OpenWithPrinterConnected();
+    WorldSetup slow = PrinterWorld();
+    slow.disconnectDelayMs = 3000;
+    world.Write(slow);
+    AppSettings& settings = AppSettings::GetInstance();
+    settings.isBroadcastEnable = 1;
+    settings.nonAutoConnectDeviceName = {L"Scanner"};
+    std::atomic<bool> ended{false};
+    std::thread windows([&, window = dialog.Handle()] {
+        ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        ended = true;
+    });
+    // What the registry holds once the stop has begun.
+    std::thread reader([&] {
+        WaitWithoutMessages([&] { return TerminateLines() > 0; });
+        stored.SetProfile(RegistryProfile(HKEY_CURRENT_USER, kSettingsKey));
+        stored.Load();
+    });
+    EXPECT_TRUE(PumpUntil([&] { return ended.load(); }, 20000));
+    windows.join();
+    reader.join();
+    ExpectChangesStoredAndPrinterDisconnected();
+}
+
 // Changes kept in memory since the last save survive a session end that comes while a
 // window of the dialog is open, where the exit only waits for the window to go.
 TEST_F(SessionEndTest, SessionEndWithTheAboutBoxOpenSavesTheSettings) {

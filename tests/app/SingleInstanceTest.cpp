@@ -54,7 +54,7 @@ TEST(HelpFileTest, HelpOpensInASingleThreadedApartment) {
     public:
         std::vector<std::wstring> paths;
         std::vector<APTTYPE> apartments;
-        void Open(HWND, const std::wstring& path) override {
+        void Open(HWND, const std::wstring& path, int) override {
             paths.push_back(path);
             APTTYPE type{};
             APTTYPEQUALIFIER qualifier{};

@@ -1,4 +1,5 @@
 #include "app/res/resource.h"
+#include "core/wifi/EasyConnection.h"
 #include "tests/app/res/ResourceReader.h"
 
 #include <gmock/gmock.h>
@@ -137,6 +138,13 @@ TEST(StringTableTest, EnglishTextsAreTheProgramsOwn) {
         {IDS_LOST_MULTIPLE, L"Multi-devices were diconnected."},
     };
     ExpectTexts(kEnglish, kTexts);
+}
+
+// The worker's boxes name their texts by number, the core not owning the table.
+TEST(StringTableTest, WorkerBoxesNameTheTablesTexts) {
+    EXPECT_EQ(EasyConnection::kCannotConnectText, static_cast<UINT>(IDS_WORKER_BOX_2400));
+    EXPECT_EQ(EasyConnection::kCannotDetectText, static_cast<UINT>(IDS_WORKER_BOX_2401));
+    EXPECT_EQ(EasyConnection::kLocationAccessText, static_cast<UINT>(IDS_LOCATION_ACCESS_NEEDED));
 }
 
 TEST(StringTableTest, JapaneseTextsGivenWithTheProgramAreKept) {

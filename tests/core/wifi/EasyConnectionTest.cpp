@@ -104,6 +104,23 @@ TEST_F(EasyConnectionTest, InvisibleNetworkIsReportedAndLaterAdaptersStillTried)
     EXPECT_EQ(box.shown.size(), 1u);
 }
 
+// Windows 11 24H2 and later without the user's location consent: the network list is
+// refused, and the user is told to allow location access, not that the network is gone.
+TEST_F(EasyConnectionTest, NetworkListRefusedForLocationAccessSaysSo) {
+    FakeWlanInterface& wifi = *wlan.Find(kWifiGuid);
+    wifi.networkListError = ERROR_ACCESS_DENIED;
+    wifi.connectionQueryError = ERROR_ACCESS_DENIED;
+    Choose(L"Wi-Fi", L"office");
+    EXPECT_EQ(easy.ApplyEasyConnection(), 0);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].textId, 1402u);
+    EXPECT_EQ(box.shown[0].englishFormat,
+              L"Wi-Fi networks can be listed only with location access. Allow it in the Windows location settings.");
+    EXPECT_EQ(box.shown[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(Find(kWifiGuid)->easyConnectActive, 0);
+    EXPECT_TRUE(wlan.writes.empty());
+}
+
 TEST_F(EasyConnectionTest, RefusedConnectIsReported) {
     Choose(L"Wi-Fi", L"office");
     wlan.Find(kWifiGuid)->connectError = ERROR_BAD_PROFILE;

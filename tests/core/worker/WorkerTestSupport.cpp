@@ -49,6 +49,8 @@ void StandInWorld::Write(const WorldSetup& world) {
     if (world.reportedSearchCount >= 0) ini += base::Format(std::string_view("SearchCount=%d\r\n"), world.reportedSearchCount);
     if (world.deviceListDelayMs) ini += base::Format(std::string_view("GetDeviceListDelayMs=%d\r\n"), world.deviceListDelayMs);
     if (world.connectDelayMs) ini += base::Format(std::string_view("ConnectDeviceDelayMs=%d\r\n"), world.connectDelayMs);
+    if (world.disconnectDelayMs)
+        ini += base::Format(std::string_view("DisconnectDeviceDelayMs=%d\r\n"), world.disconnectDelayMs);
     // A comment that differs every time, so the file's stamp changes even when two
     // worlds are written within one tick of the file clock and have the same size.
     ini += base::Format(std::string_view("; generation %d\r\n"), ++generation_);

@@ -46,6 +46,7 @@ struct WorldSetup {
     int reportedSearchCount = -1;
     int deviceListDelayMs = 0;
     int connectDelayMs = 0;
+    int disconnectDelayMs = 0;
 };
 
 // A private folder with the scenario file and the call log; points the stand-in at
