@@ -61,25 +61,9 @@ protected:
                                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
                   ERROR_SUCCESS);
     }
-    // Replaced in one move, so the library never reads half a file.
-    void RewriteScenario(const std::string& text) {
-        const std::wstring next = WriteFile(L"scenario.new", text);
-        ASSERT_TRUE(e2e::WaitUntil(
-            [&] { return ::MoveFileExW(next.c_str(), scenario_.c_str(), MOVEFILE_REPLACE_EXISTING); }, 5000, 10));
-    }
-    size_t Calls(std::string_view text) const {
-        std::ifstream file(base::WideToUtf8(callLog_), std::ios::binary);
-        size_t count = 0;
-        for (std::string line; std::getline(file, line);) {
-            if (line.find(text) != std::string::npos) ++count;
-        }
-        return count;
-    }
     // The last calls, for a failure's message.
     std::string CallLogTail() const {
-        std::ifstream file(base::WideToUtf8(callLog_), std::ios::binary);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) lines.push_back(line);
+        const std::vector<std::string> lines = Lines(callLog_);
         std::string out = "\n";
         for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
         return out;

@@ -85,27 +85,6 @@ protected:
                                      {L"TANDREL_BALLOON_LOG", balloons_}});
         return WaitForRows(*tandrel_, kRows);
     }
-    // Replaced in one move, so the library never reads half a file.
-    void RewriteScenario(const std::string& text) {
-        const std::wstring next = WriteFile(L"scenario.new", text);
-        // The library may be reading the file this moment.
-        ASSERT_TRUE(e2e::WaitUntil([&] { return ::MoveFileExW(next.c_str(), scenario_.c_str(), MOVEFILE_REPLACE_EXISTING); },
-                                   5000, 10));
-    }
-    static std::vector<std::string> Lines(const std::wstring& path) {
-        std::vector<std::string> lines;
-        std::ifstream file(base::WideToUtf8(path), std::ios::binary);
-        for (std::string line; std::getline(file, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
-    }
-    size_t Calls(std::string_view text) const {
-        const std::vector<std::string> lines = Lines(callLog_);
-        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
-                                                 [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-    }
     // Double-clicks the row, checks the confirmation's text and answers it.
     void Confirm(HWND main, int row, const std::wstring& text, int answer = IDOK) {
         const auto box = e2e::tandrel::DoubleClickRowForBox(main, row, kTitle);

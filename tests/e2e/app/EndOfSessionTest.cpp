@@ -39,14 +39,6 @@ protected:
         tandrel_ = &StartTandrel();
         return WaitForRows(*tandrel_, kPrinterRows);
     }
-    size_t Calls(std::string_view text) const {
-        std::ifstream file(base::WideToUtf8(callLog_), std::ios::binary);
-        size_t count = 0;
-        for (std::string line; std::getline(file, line);) {
-            if (line.find(text) != std::string::npos) ++count;
-        }
-        return count;
-    }
     // Ticks "Enable broadcast" in the settings sheet and closes it with OK: kept in
     // memory, written at the next save.
     void EnableBroadcast(HWND main) {

@@ -11,8 +11,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <ctime>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace e2e_app {
@@ -77,6 +80,29 @@ protected:
         EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::tandrel::WaitForFilledList(main, 1000) == expected; }))
             << "the list did not show the scenario's rows";
         return main;
+    }
+
+    // Replaced in one move, so the library never reads half a file.
+    void RewriteScenario(const std::string& text) {
+        const std::wstring next = WriteFile(L"scenario.new", text);
+        // The library may be reading the file this moment.
+        ASSERT_TRUE(e2e::WaitUntil([&] { return ::MoveFileExW(next.c_str(), scenario_.c_str(), MOVEFILE_REPLACE_EXISTING); },
+                                   5000, 10));
+    }
+    static std::vector<std::string> Lines(const std::wstring& path) {
+        std::vector<std::string> lines;
+        std::ifstream file(base::WideToUtf8(path), std::ios::binary);
+        for (std::string line; std::getline(file, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    // How many calls the stand-in logged that hold `text`.
+    size_t Calls(std::string_view text) const {
+        const std::vector<std::string> lines = Lines(callLog_);
+        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                                 [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
 
     e2e::ProgramSettings settings_{kSettingsName};
