@@ -12,6 +12,7 @@
 #include "core/settings/ProgramFile.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/MainDialogFixture.h"
+#include "tests/app/WorkerDialogTest.h"
 #include "tests/core/worker/WorkerTestSupport.h"
 #include "tests/framework/RecordingTrayApi.h"
 
@@ -28,7 +29,6 @@
 
 namespace {
 
-using worker_test::StandInWorld;
 using worker_test::WorldSetup;
 
 constexpr wchar_t kSettingsKey[] = L"Software\\Corvell\\app_tests_commands";
@@ -50,45 +50,11 @@ WorldSetup StandardWorld() {
     return world;
 }
 
-size_t Count(const std::vector<std::string>& lines, std::string_view text) {
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
-
-class MainDialogCommandsTest : public testing::Test {
+class MainDialogCommandsTest : public WorkerDialogTest {
 protected:
-    RecordingTrayApi tray;
-    ScopedTrayApi trayGuard{tray};
-    RecordingMessageBoxApi boxes;
-    ScopedMessageBoxApi boxGuard{boxes};
-    StandInWorld world{L"app-commands"};
-    TestableDlg dialog;
-    std::mutex linesLock;
-    std::vector<std::wstring> debugLines;
+    MainDialogCommandsTest() : WorkerDialogTest(L"app-commands", kSettingsKey) {}
 
-    void SetUp() override {
-        UseMadeUpPc();
-        UseTestSettings(kSettingsKey);
-        ClearModel();
-        // The stand-in keeps this process's connections across worlds while their devices
-        // stay: an empty world, read once, drops those an earlier test left.
-        KovrelLibrary().SetCookie();
-        world.Write(StandardWorld());
-        world.ClearCallLog();
-        base::SetDebugSink([this](std::wstring_view line) {
-            std::lock_guard guard(linesLock);
-            debugLines.emplace_back(line);
-        });
-        dialog.withWorker = true;
-        dialog.workerTickMs = 5;
-    }
-    void TearDown() override {
-        if (dialog.Handle()) ::DestroyWindow(dialog.Handle());
-        base::SetDebugSink(nullptr);
-        ClearModel();
-        AppSettings::GetInstance().nonAutoConnectDeviceName.clear();
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
-    }
+    void SetUp() override { SetUpWith(StandardWorld()); }
 
     void OpenWithRows() {
         ASSERT_TRUE(dialog.Create(IDD_TANDREL_DIALOG, nullptr));

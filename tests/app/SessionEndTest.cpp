@@ -9,6 +9,7 @@
 #include "core/settings/RegistryProfile.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/MainDialogFixture.h"
+#include "tests/app/WorkerDialogTest.h"
 #include "tests/core/worker/WorkerTestSupport.h"
 #include "tests/framework/RecordingTrayApi.h"
 
@@ -26,7 +27,6 @@
 
 namespace {
 
-using worker_test::StandInWorld;
 using worker_test::WorldSetup;
 
 constexpr wchar_t kSettingsKey[] = L"Software\\Corvell\\app_tests_session_end";
@@ -44,11 +44,6 @@ WorldSetup PrinterWorld() {
     return world;
 }
 
-size_t Count(const std::vector<std::string>& lines, std::string_view text) {
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
-
 // Polls `done` from a thread that handles no messages; false after `ms`.
 bool WaitWithoutMessages(const std::function<bool()>& done, DWORD ms = 20000) {
     const ULONGLONG end = ::GetTickCount64() + ms;
@@ -59,43 +54,13 @@ bool WaitWithoutMessages(const std::function<bool()>& done, DWORD ms = 20000) {
     return true;
 }
 
-class SessionEndTest : public testing::Test {
+class SessionEndTest : public WorkerDialogTest {
 protected:
-    RecordingTrayApi tray;
-    ScopedTrayApi trayGuard{tray};
-    RecordingMessageBoxApi boxes;
-    ScopedMessageBoxApi boxGuard{boxes};
-    StandInWorld world{L"app-session-end"};
-    TestableDlg dialog;
-    std::mutex linesLock;
-    std::vector<std::wstring> debugLines;
+    SessionEndTest() : WorkerDialogTest(L"app-session-end", kSettingsKey) {}
     // What the registry held when the session ended.
     AppSettings stored;
 
-    void SetUp() override {
-        UseMadeUpPc();
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
-        UseTestSettings(kSettingsKey);
-        ClearModel();
-        // Drops the connections an earlier test of this process left with the stand-in.
-        KovrelLibrary().SetCookie();
-        world.Write(PrinterWorld());
-        base::SetDebugSink([this](std::wstring_view line) {
-            std::lock_guard guard(linesLock);
-            debugLines.emplace_back(line);
-        });
-        dialog.withWorker = true;
-        dialog.workerTickMs = 5;
-    }
-    void TearDown() override {
-        if (dialog.Handle()) ::DestroyWindow(dialog.Handle());
-        base::SetDebugSink(nullptr);
-        ClearModel();
-        AppSettings& settings = AppSettings::GetInstance();
-        settings.nonAutoConnectDeviceName.clear();
-        settings.isBroadcastEnable = 0;
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
-    }
+    void SetUp() override { SetUpWith(PrinterWorld()); }
 
     // Opens the dialog and connects the printer as the user would.
     void OpenWithPrinterConnected() {
