@@ -27,6 +27,7 @@ CLanAdapter NewElement(const CLanAdapter& scanned) {
     element.ipAddress = scanned.ipAddress;
     element.isWireless = scanned.isWireless;
     element.signalQuality = scanned.signalQuality;
+    element.connectedNameWithheld = scanned.connectedNameWithheld;
     element.present = 1;
     return element;
 }
@@ -92,11 +93,13 @@ CLanAdapter* CAdapterList::UpdateAdapter(const CLanAdapter* scanned, bool& chang
     for (CLanAdapter& element : adapters) {
         if (!(element == *scanned)) continue;
         // A moving signal alone is no change worth a new search.
-        changed = element.ipAddress != scanned->ipAddress || element.currentProfile != scanned->currentProfile;
+        changed = element.ipAddress != scanned->ipAddress || element.currentProfile != scanned->currentProfile ||
+                  element.connectedNameWithheld != scanned->connectedNameWithheld;
         element.ipAddress = scanned->ipAddress;
         if (scanned->isWireless) {
             element.currentProfile = scanned->currentProfile;
             element.signalQuality = scanned->signalQuality;
+            element.connectedNameWithheld = scanned->connectedNameWithheld;
             element.isWireless = scanned->isWireless;
         }
         element.present = 1;

@@ -52,6 +52,9 @@ public:
     int isWireless = 0;
     // 0 to 100; 0 when not connected.
     int signalQuality = 0;
+    // 1 when the adapter is connected but Windows withheld the network's name for want
+    // of the user's location consent: `currentProfile` is then empty all the same.
+    int connectedNameWithheld = 0;
     // Mark flag of the adapter merge.
     int present = 0;
     std::vector<CDeviceServer> servers;

@@ -67,7 +67,12 @@ void CWlanClient::ReadWlanState(CLanAdapter& adapter) {
     void* data = nullptr;
     DWORD err = wlan.QueryInterface(handle_.load(), adapter.interfaceGuid, wlan_intf_opcode_current_connection,
                                     &size, &data);
-    if (err != ERROR_SUCCESS) return;
+    if (err != ERROR_SUCCESS) {
+        // The interface state is given without consent, the connection's record is not:
+        // the adapter is connected, only the network's name is kept from us.
+        adapter.connectedNameWithheld = err == ERROR_ACCESS_DENIED ? 1 : 0;
+        return;
+    }
     if (data && size >= sizeof(WLAN_CONNECTION_ATTRIBUTES)) {
         const auto* connection = static_cast<const WLAN_CONNECTION_ATTRIBUTES*>(data);
         if (connection->isState == wlan_interface_state_connected) {

@@ -167,23 +167,31 @@ TEST_F(AdapterListTest, AdapterMergeReportsAddressAndProfileChangesOnly) {
         uint32_t ip;
         std::wstring profile;
         int signal;
+        int withheld;
     } steps[] = {
         {"new adapter", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 2), .wireless = 1, .profile = L"home", .signal = 40},
-         true, 1, Ipv4(192, 168, 1, 2), L"home", 40},
+         true, 1, Ipv4(192, 168, 1, 2), L"home", 40, 0},
         {"same again", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 2), .wireless = 1, .profile = L"home", .signal = 40},
-         false, 1, Ipv4(192, 168, 1, 2), L"home", 40},
+         false, 1, Ipv4(192, 168, 1, 2), L"home", 40, 0},
         {"signal only", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 2), .wireless = 1, .profile = L"home", .signal = 90},
-         false, 1, Ipv4(192, 168, 1, 2), L"home", 90},
+         false, 1, Ipv4(192, 168, 1, 2), L"home", 90, 0},
         {"new address", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 7), .wireless = 1, .profile = L"home", .signal = 90},
-         true, 1, Ipv4(192, 168, 1, 7), L"home", 90},
+         true, 1, Ipv4(192, 168, 1, 7), L"home", 90, 0},
+        {"connected, name withheld", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 7), .wireless = 1, .withheld = 1},
+         true, 1, Ipv4(192, 168, 1, 7), L"", 0, 1},
+        {"name withheld again", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 7), .wireless = 1, .withheld = 1},
+         false, 1, Ipv4(192, 168, 1, 7), L"", 0, 1},
+        {"no longer connected", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 7), .wireless = 1},
+         true, 1, Ipv4(192, 168, 1, 7), L"", 0, 0},
         {"other profile", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 7), .wireless = 1, .profile = L"lab", .signal = 90},
-         true, 1, Ipv4(192, 168, 1, 7), L"lab", 90},
+         true, 1, Ipv4(192, 168, 1, 7), L"lab", 90, 0},
         // Not read as wireless this time: the profile is compared but not taken.
-        {"wired read", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 7)}, true, 1, Ipv4(192, 168, 1, 7), L"lab", 90},
-        {"wired read again", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 7)}, true, 1, Ipv4(192, 168, 1, 7), L"lab", 90},
-        {"other guid", {.name = L"Wi-Fi", .guid = 2}, true, 2, 0, L"", 0},
+        {"wired read", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 7)}, true, 1, Ipv4(192, 168, 1, 7), L"lab", 90, 0},
+        {"wired read again", {.name = L"Wi-Fi", .ip = Ipv4(192, 168, 1, 7)}, true, 1, Ipv4(192, 168, 1, 7), L"lab", 90,
+         0},
+        {"other guid", {.name = L"Wi-Fi", .guid = 2}, true, 2, 0, L"", 0, 0},
         {"other easy-connection profile", {.name = L"Wi-Fi", .guid = 1, .ip = Ipv4(192, 168, 1, 7), .easyConnect = L"office"},
-         true, 3, Ipv4(192, 168, 1, 7), L"", 0},
+         true, 3, Ipv4(192, 168, 1, 7), L"", 0, 0},
     };
     CDeviceServer* unit = nullptr;
     for (const Step& s : steps) {
@@ -198,6 +206,7 @@ TEST_F(AdapterListTest, AdapterMergeReportsAddressAndProfileChangesOnly) {
         EXPECT_EQ(element->ipAddress, s.ip);
         EXPECT_EQ(element->currentProfile, s.profile);
         EXPECT_EQ(element->signalQuality, s.signal);
+        EXPECT_EQ(element->connectedNameWithheld, s.withheld);
         if (!unit) unit = AddUnit(element, 1, {"disk"});
         if (s.count == 1) {
             EXPECT_EQ(element->servers.size(), 1u) << "a merge keeps the units";
@@ -207,7 +216,7 @@ TEST_F(AdapterListTest, AdapterMergeReportsAddressAndProfileChangesOnly) {
 
 TEST_F(AdapterListTest, AppendedAdapterIsAFreshCopyOfTheScan) {
     CLanAdapter scan = Scanned({.name = L"Wi-Fi", .ip = Ipv4(10, 0, 0, 1), .wireless = 1, .profile = L"p",
-                                .signal = 55, .easyConnect = L"office"});
+                                .signal = 55, .easyConnect = L"office", .withheld = 1});
     scan.easyConnectActive = 1;
     scan.previousProfile = L"before";
     scan.savedBackgroundScan = 7;
@@ -224,6 +233,7 @@ TEST_F(AdapterListTest, AppendedAdapterIsAFreshCopyOfTheScan) {
     EXPECT_TRUE(IsEqualGUID(e->interfaceGuid, TestGuid(1)));
     EXPECT_EQ(e->isWireless, 1);
     EXPECT_EQ(e->signalQuality, 55);
+    EXPECT_EQ(e->connectedNameWithheld, 1);
     EXPECT_THAT(e->servers, IsEmpty());
     EXPECT_EQ(e->savedBackgroundScan, 0u);
     EXPECT_EQ(e->tuned, 0);

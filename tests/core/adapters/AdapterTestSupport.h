@@ -24,6 +24,7 @@ struct ScanFields {
     std::wstring profile;
     int signal = 0;
     std::wstring easyConnect;
+    int withheld = 0;
 };
 
 inline CLanAdapter Scanned(const ScanFields& f) {
@@ -36,6 +37,7 @@ inline CLanAdapter Scanned(const ScanFields& f) {
     a.currentProfile = f.profile;
     a.signalQuality = f.signal;
     a.easyConnectProfile = f.easyConnect;
+    a.connectedNameWithheld = f.withheld;
     return a;
 }
 

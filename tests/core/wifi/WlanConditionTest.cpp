@@ -51,17 +51,20 @@ TEST_F(WlanConditionTest, WifiStateDecidesWirelessProfileAndSignal) {
         int wantWireless;
         std::wstring wantProfile;
         int wantSignal;
+        int wantWithheld;
     } cases[] = {
-        {"connected", wlan_interface_state_connected, wlan_interface_state_connected, 0, 0, 1, L"home", 70},
-        {"not connected", wlan_interface_state_disconnected, wlan_interface_state_connected, 0, 0, 1, L"", 0},
+        {"connected", wlan_interface_state_connected, wlan_interface_state_connected, 0, 0, 1, L"home", 70, 0},
+        {"not connected", wlan_interface_state_disconnected, wlan_interface_state_connected, 0, 0, 1, L"", 0, 0},
+        {"not connected, connection query denied", wlan_interface_state_disconnected,
+         wlan_interface_state_connected, 0, ERROR_ACCESS_DENIED, 1, L"", 0, 0},
         {"connection record not connected", wlan_interface_state_connected, wlan_interface_state_associating, 0, 0,
-         1, L"", 0},
-        {"connection query denied: wireless, profile unknown", wlan_interface_state_connected,
-         wlan_interface_state_connected, 0, ERROR_ACCESS_DENIED, 1, L"", 0},
+         1, L"", 0, 0},
+        {"connection query denied: wireless, connected, profile unknown", wlan_interface_state_connected,
+         wlan_interface_state_connected, 0, ERROR_ACCESS_DENIED, 1, L"", 0, 1},
         {"connection query fails otherwise: wireless all the same", wlan_interface_state_connected,
-         wlan_interface_state_connected, 0, ERROR_NOT_ENOUGH_MEMORY, 1, L"", 0},
+         wlan_interface_state_connected, 0, ERROR_NOT_ENOUGH_MEMORY, 1, L"", 0, 0},
         {"state query fails: wired", wlan_interface_state_connected, wlan_interface_state_connected,
-         ERROR_NOT_FOUND, 0, 0, L"", 0},
+         ERROR_NOT_FOUND, 0, 0, L"", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,6 +78,7 @@ TEST_F(WlanConditionTest, WifiStateDecidesWirelessProfileAndSignal) {
         EXPECT_EQ(Adapters()[0].isWireless, c.wantWireless);
         EXPECT_EQ(Adapters()[0].currentProfile, c.wantProfile);
         EXPECT_EQ(Adapters()[0].signalQuality, c.wantSignal);
+        EXPECT_EQ(Adapters()[0].connectedNameWithheld, c.wantWithheld);
     }
 }
 
