@@ -32,6 +32,7 @@ EasyConnectAdapter CopyEasyConnectAdapter(const CLanAdapter& adapter) {
     copy.easyConnectProfile = adapter.easyConnectProfile;
     copy.signalQuality = adapter.signalQuality;
     copy.networksDenied = adapter.networksDenied != 0;
+    copy.connectedNameWithheld = adapter.connectedNameWithheld != 0;
     for (const CAvailableNetwork& network : adapter.networks) {
         copy.networks.push_back({network.ssidText, static_cast<int>(network.signalQuality)});
     }

@@ -32,6 +32,8 @@ struct EasyConnectAdapter {
     std::vector<EasyConnectNetwork> networks;
     // Windows refused the network list for want of the user's location consent.
     bool networksDenied = false;
+    // Connected, but Windows withheld the network's name for the same reason.
+    bool connectedNameWithheld = false;
 };
 
 struct AdapterEasyConnectEntry {

@@ -134,8 +134,11 @@ void CPropPageConnect::OnSelChangeAdapter() {
     const EasyConnectAdapter& adapter = entry.adapter;
     SetItemText(IDC_EC_DESCRIPTION, adapter.description);
     CurrentSignal.SetIndex(SignalLevel(adapter.signalQuality));
-    SetItemText(IDC_EC_CURRENT, adapter.currentProfile.empty() ? framework::LoadResourceString(IDS_NOT_CONNECTED)
-                                                               : adapter.currentProfile);
+    // Without the user's location consent Windows says that the adapter is connected
+    // but not to which network: that is no "not connected".
+    const UINT unnamed = adapter.connectedNameWithheld ? IDS_CONNECTED_NAME_WITHHELD : IDS_NOT_CONNECTED;
+    SetItemText(IDC_EC_CURRENT,
+                adapter.currentProfile.empty() ? framework::LoadResourceString(unnamed) : adapter.currentProfile);
     NetworkBox.Reset();
     for (const EasyConnectNetwork& network : adapter.networks) {
         const int level = SignalLevel(network.signalQuality);

@@ -364,8 +364,11 @@ void CTandrelDlg::ShowAdapter(int comboIndex) {
     WirelessAdapterView adapter;
     if (!CopyAdapterForBox(CAdapterList::GetInstance(), comboIndex, adapter)) return;
     SetItemText(IDC_MAIN_ADAPTER_DESCRIPTION, adapter.description);
-    SetItemText(IDC_MAIN_DESTINATION, adapter.currentProfile.empty() ? framework::LoadResourceString(IDS_NOT_CONNECTED)
-                                                                     : adapter.currentProfile);
+    // Without the user's location consent Windows says that the adapter is connected
+    // but not to which network: that is no "not connected".
+    const UINT unnamed = adapter.connectedNameWithheld ? IDS_CONNECTED_NAME_WITHHELD : IDS_NOT_CONNECTED;
+    SetItemText(IDC_MAIN_DESTINATION,
+                adapter.currentProfile.empty() ? framework::LoadResourceString(unnamed) : adapter.currentProfile);
     SignalPicture.SetIndex(SignalLevel(adapter.signalQuality));
     AdapterShown = true;
 }

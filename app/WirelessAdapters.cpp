@@ -7,7 +7,8 @@ std::vector<WirelessAdapterView> CopyWirelessAdapters(CAdapterList& list) {
     std::vector<WirelessAdapterView> views;
     for (const CLanAdapter& adapter : list.adapters) {
         if (!adapter.isWireless) continue;
-        views.push_back({adapter.name, adapter.description, adapter.currentProfile, adapter.signalQuality});
+        views.push_back({adapter.name, adapter.description, adapter.currentProfile, adapter.signalQuality,
+                         adapter.connectedNameWithheld != 0});
     }
     return views;
 }
@@ -18,7 +19,8 @@ bool CopyAdapterForBox(CAdapterList& list, int comboIndex, WirelessAdapterView& 
     if (list.adapters.empty()) return false;
     const CLanAdapter* chosen = list.GetWirelessAdapter(static_cast<size_t>(comboIndex));
     if (!chosen) chosen = &list.adapters.back();
-    out = {chosen->name, chosen->description, chosen->currentProfile, chosen->signalQuality};
+    out = {chosen->name, chosen->description, chosen->currentProfile, chosen->signalQuality,
+           chosen->connectedNameWithheld != 0};
     return true;
 }
 

@@ -11,9 +11,11 @@
 struct WirelessAdapterView {
     std::wstring name;
     std::wstring description;
-    // Empty when not connected.
+    // Empty when not connected or when Windows withheld the name.
     std::wstring currentProfile;
     int signalQuality = 0;
+    // Connected, but the network's name needs the user's location consent.
+    bool connectedNameWithheld = false;
 };
 
 // The wireless adapters in list order.

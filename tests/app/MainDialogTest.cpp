@@ -154,6 +154,25 @@ TEST_F(MainDialogTest, BoxPositionPastTheWirelessAdaptersShowsTheListsLastAdapte
     EXPECT_EQ(dialog.SignalPicture.index, 5);
 }
 
+// Windows names a connected adapter's network only with the user's location consent;
+// without it the adapter is still connected, not "Not connected".
+TEST_F(MainDialogTest, ConnectedAdapterWhoseNetworkNameIsWithheldIsShownConnected) {
+    Open();
+    PutModel({}, {{L"Air", 60, L""}, {L"Lab", 0, L""}});
+    {
+        CAdapterList& list = CAdapterList::GetInstance();
+        std::lock_guard guard(list.Lock());
+        list.adapters[1].connectedNameWithheld = 1;
+    }
+    Update();
+    ASSERT_EQ(BoxItems(), (std::vector<std::wstring>{L"Air", L"Lab"}));
+    EXPECT_EQ(dialog.ItemText(IDC_MAIN_DESTINATION), L"Connected (the name needs location access)");
+
+    Box().Select(1);
+    dialog.Send(WM_COMMAND, MAKEWPARAM(IDC_MAIN_ADAPTER_COMBO, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Box().Handle()));
+    EXPECT_EQ(dialog.ItemText(IDC_MAIN_DESTINATION), L"Not connected");
+}
+
 TEST_F(MainDialogTest, UpdateWithoutChangeLeavesBoxAndListAlone) {
     Open();
     PutModel({{MakeUnit(1, 31), {ModelDevice("One", 8)}}}, {{L"Air", 30, L"home"}});

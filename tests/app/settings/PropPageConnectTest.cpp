@@ -296,6 +296,21 @@ TEST_F(PropPageConnectTest, AdapterWhoseNetworksWindowsWillNotListSaysLocationAc
     EXPECT_EQ(EasyConnectOf(L"Wi-Fi 2"), L"lab");
 }
 
+// Windows names a connected adapter's network only with the user's location consent:
+// the page says the adapter is connected all the same, and "Not connected" stays for
+// an adapter that is not.
+TEST_F(PropPageConnectTest, ConnectedAdapterWhoseNetworkNameIsWithheldIsNotShownAsNotConnected) {
+    CLanAdapter withheld = Adapter(L"Wi-Fi", 1, true, L"", 0, L"", {});
+    withheld.connectedNameWithheld = 1;
+    RunPage([&](TestablePage& page) {
+        ScanFinds(page, {withheld, Adapter(L"Wi-Fi 2", 2, true, L"", 0, L"", {})});
+        EXPECT_EQ(page.ItemText(IDC_EC_CURRENT), L"Connected (the name needs location access)");
+        page.ChooseAdapter(1);
+        EXPECT_EQ(page.ItemText(IDC_EC_CURRENT), L"Not connected");
+        return PSBTN_CANCEL;
+    });
+}
+
 // The page says why it cannot be used and takes nothing on OK; the pair already stored
 // stays as it is.
 TEST_F(PropPageConnectTest, InForceOrWithoutWirelessAdapterThePageOnlySaysSo) {
