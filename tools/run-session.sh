@@ -1,4 +1,4 @@
-# Sourced by tools/run.sh, tools/uninstall-demo.sh and bench/window_bench.sh, with
+# Sourced by tools/run.sh, tools/uninstall-demo.sh and the benchmarks' run commands, with
 # $root and $build set: a Wine prefix of the caller's (prefix; else the run command's
 # own, <build>/wineprefix-run, so the tests and their server are left alone) and a
 # fresh wineserver on a display, the caller's $DISPLAY or else a virtual one (always
