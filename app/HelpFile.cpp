@@ -3,6 +3,7 @@
 #include "base/Handle.h"
 #include "base/Seam.h"
 #include "core/settings/ProgramFile.h"
+#include "core/worker/CommandThread.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -65,10 +66,6 @@ void OpenWithShell(HWND owner, const std::wstring& path, int show) {
         OpenInSingleThreadedApartment(owner, path, show);
         ::SetEvent(event);
     });
-    HANDLE wait = done.Get();
-    while (::MsgWaitForMultipleObjectsEx(1, &wait, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    WaitHandlingSentMessages(done.Get(), nullptr, INFINITE);
     helper.join();
 }

@@ -75,7 +75,8 @@ bool HandOverTo(HWND first, UINT message, UINT timeoutMs) {
 
 void AcceptInstanceMessages(HWND mainWindow) {
     InstanceApi& api = GetInstanceApi();
-    for (UINT message : {WM_ACTIVATE_INSTANCE, WM_STARTUP_INSTANCE, framework::TrayIcon::TaskbarCreatedMessage()}) {
+    for (UINT message :
+         {WM_ACTIVATE_INSTANCE, WM_STARTUP_INSTANCE, WM_TRAY_NOTIFY, framework::TrayIcon::TaskbarCreatedMessage()}) {
         api.AllowMessage(mainWindow, message);
     }
 }

@@ -55,5 +55,7 @@ bool HandOverTo(HWND first, UINT message, UINT timeoutMs = kHandOverTimeoutMs);
 
 // Lets the messages other processes send the main window through also when this
 // process runs with higher integrity than they do (run as administrator): a second
-// start's WM_ACTIVATE_INSTANCE and WM_STARTUP_INSTANCE, and Explorer's TaskbarCreated.
+// start's WM_ACTIVATE_INSTANCE and WM_STARTUP_INSTANCE, and Explorer's TaskbarCreated
+// and tray icon callback WM_TRAY_NOTIFY (Explorer sends it from medium integrity, and
+// Windows drops every message from WM_USER up from a lower level unless allowed).
 void AcceptInstanceMessages(HWND mainWindow);

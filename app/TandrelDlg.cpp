@@ -237,10 +237,7 @@ void CTandrelDlg::OnDestroy() {
     // any other way (its dialog loop ended by WM_QUIT, say) must not leave the worker
     // posting to a window that is gone, nor lose what the user changed since the last save.
     StopWorker();
-    if (!SettingsSaved) {
-        AppSettings::GetInstance().Save();
-        SettingsSaved = true;
-    }
+    SaveSettingsOnce();
 }
 
 bool CTandrelDlg::OnTimer(UINT_PTR id) {

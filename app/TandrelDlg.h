@@ -114,6 +114,9 @@ protected:
     void ExitApplication();
     // Ends the worker, which disconnects every device still connected as its last work.
     void StopWorker();
+    // The settings, saved by whichever of the exit, Windows' end of session and the
+    // window's destruction comes first.
+    void SaveSettingsOnce();
     // Some device is connected, or a connect under way may still connect one: the exit
     // asks first and shows the worker's disconnect-all.
     bool DevicesToDisconnect() const;

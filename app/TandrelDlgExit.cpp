@@ -99,9 +99,14 @@ void CTandrelDlg::ExitApplication() {
     }
     base::DebugOut(L"Terminate!\n");
     StopWorker();
+    SaveSettingsOnce();
+    End(1);
+}
+
+void CTandrelDlg::SaveSettingsOnce() {
+    if (SettingsSaved) return;
     AppSettings::GetInstance().Save();
     SettingsSaved = true;
-    End(1);
 }
 
 void CTandrelDlg::StopWorker() {
@@ -137,10 +142,7 @@ void CTandrelDlg::OnEndSession(bool ending) {
     if (!ending) return;
     ShutdownPending = true;
     Timers.Suspend(*this);
-    if (!SettingsSaved) {
-        AppSettings::GetInstance().Save();
-        SettingsSaved = true;
-    }
+    SaveSettingsOnce();
     if (Worker) {
         base::DebugOut(L"Terminate!\n");
         StopWorker();

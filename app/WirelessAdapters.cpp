@@ -2,13 +2,21 @@
 
 #include <mutex>
 
+namespace {
+
+WirelessAdapterView ViewOf(const CLanAdapter& adapter) {
+    return {adapter.name, adapter.description, adapter.currentProfile, adapter.signalQuality,
+            adapter.connectedNameWithheld != 0};
+}
+
+}  // namespace
+
 std::vector<WirelessAdapterView> CopyWirelessAdapters(CAdapterList& list) {
     std::lock_guard guard(list.Lock());
     std::vector<WirelessAdapterView> views;
     for (const CLanAdapter& adapter : list.adapters) {
         if (!adapter.isWireless) continue;
-        views.push_back({adapter.name, adapter.description, adapter.currentProfile, adapter.signalQuality,
-                         adapter.connectedNameWithheld != 0});
+        views.push_back(ViewOf(adapter));
     }
     return views;
 }
@@ -19,8 +27,7 @@ bool CopyAdapterForBox(CAdapterList& list, int comboIndex, WirelessAdapterView& 
     if (list.adapters.empty()) return false;
     const CLanAdapter* chosen = list.GetWirelessAdapter(static_cast<size_t>(comboIndex));
     if (!chosen) chosen = &list.adapters.back();
-    out = {chosen->name, chosen->description, chosen->currentProfile, chosen->signalQuality,
-           chosen->connectedNameWithheld != 0};
+    out = ViewOf(*chosen);
     return true;
 }
 

@@ -12,10 +12,8 @@ constexpr DWORD kReplyPassMs = 500;
 // by one of them is nested, and the wait's owner cannot go on until it returns.
 thread_local int sentMessageWaits = 0;
 
-// Waits for `object` while handling the messages other threads send to this one, so
-// that a sender waiting for our answer cannot keep the object from being signalled.
-// `end`, when given, is a second object that ends the wait unsuccessfully (the
-// worker's thread handle). True when `object` was signalled first.
+}  // namespace
+
 bool WaitHandlingSentMessages(HANDLE object, HANDLE end, DWORD ms) {
     const HANDLE objects[2] = {object, end};
     const DWORD count = end ? 2 : 1;
@@ -43,8 +41,6 @@ bool WaitHandlingSentMessages(HANDLE object, HANDLE end, DWORD ms) {
     --sentMessageWaits;
     return signalled;
 }
-
-}  // namespace
 
 bool CCommandThread::MayHandOver() const { return !IsNested() && StopRequest.load() == 0; }
 

@@ -58,6 +58,13 @@
 #include <mutex>
 #include <vector>
 
+// Waits for `object` while handling the messages other threads send to this one, so
+// that a sender waiting for our answer cannot keep the object from being signalled.
+// `end`, when given, is a second object that ends the wait unsuccessfully (the
+// worker's thread handle). A handler run during the wait is nested (IsNested). True
+// when `object` was signalled first.
+bool WaitHandlingSentMessages(HANDLE object, HANDLE end, DWORD ms);
+
 class CCommandThread : public framework::WorkerThread {
 public:
     // What the worker calls besides the model: the library, the length of one tick of

@@ -19,11 +19,7 @@ public:
         static const auto setProcessInformation = reinterpret_cast<SetProcessInformationFunction>(
             reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetProcessInformation")));
         if (!setProcessInformation) return false;
-        PROCESS_POWER_THROTTLING_STATE state{};
-        state.Version = PROCESS_POWER_THROTTLING_CURRENT_VERSION;
-        // Both masks clear hands the choice back to the system.
-        state.ControlMask = keep ? PROCESS_POWER_THROTTLING_IGNORE_TIMER_RESOLUTION : 0;
-        state.StateMask = keep ? PROCESS_POWER_THROTTLING_IGNORE_TIMER_RESOLUTION : 0;
+        PROCESS_POWER_THROTTLING_STATE state = TimerResolutionThrottling(keep);
         return setProcessInformation(::GetCurrentProcess(), ProcessPowerThrottling, &state, sizeof(state)) != FALSE;
     }
 };
@@ -36,6 +32,17 @@ TimerPeriodApi& SystemApi() {
 base::Seam<TimerPeriodApi> seam(SystemApi);
 
 }  // namespace
+
+PROCESS_POWER_THROTTLING_STATE TimerResolutionThrottling(bool keep) {
+    PROCESS_POWER_THROTTLING_STATE state{};
+    state.Version = PROCESS_POWER_THROTTLING_CURRENT_VERSION;
+    // The control mask takes the setting from the system; the state mask's bit set
+    // would then turn the ignoring of timer requests on, so it stays clear. Both masks
+    // clear hand the choice back to the system.
+    state.ControlMask = keep ? PROCESS_POWER_THROTTLING_IGNORE_TIMER_RESOLUTION : 0;
+    state.StateMask = 0;
+    return state;
+}
 
 TimerPeriodApi& GetTimerPeriodApi() { return seam.Get(); }
 

@@ -20,6 +20,10 @@ public:
     virtual bool KeepTimerResolution(bool keep) = 0;
 };
 
+// What KeepTimerResolution hands SetProcessInformation: `keep` has the system honour
+// the process's timer requests whatever it would decide, false leaves it to decide.
+PROCESS_POWER_THROTTLING_STATE TimerResolutionThrottling(bool keep);
+
 // The system's unless another was installed.
 TimerPeriodApi& GetTimerPeriodApi();
 // Null: the system's again. Only while no other thread uses it.

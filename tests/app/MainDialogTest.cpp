@@ -293,8 +293,9 @@ TEST_F(MainDialogTest, TrayClickShowsAndCloseHidesAResidentWindow) {
     EXPECT_FALSE(dialog.ShowAllowed);
 }
 
-// Run as administrator, the window would not hear a second start of the user's nor a
-// new taskbar of Explorer's: Windows drops messages from lower integrity unless allowed.
+// Run as administrator, the window would not hear a second start of the user's, a
+// new taskbar of Explorer's nor a click on its tray icon: Windows drops messages from
+// lower integrity unless allowed.
 TEST_F(MainDialogTest, WindowTakesTheSecondStartsAndTheTaskbarsMessagesFromLowerIntegrity) {
     RecordingInstanceApi api;
     ScopedInstanceApi apiGuard{api};
@@ -305,7 +306,7 @@ TEST_F(MainDialogTest, WindowTakesTheSecondStartsAndTheTaskbarsMessagesFromLower
         allowed.push_back(a.message);
     }
     std::sort(allowed.begin(), allowed.end());
-    std::vector<UINT> expected{WM_ACTIVATE_INSTANCE, WM_STARTUP_INSTANCE,
+    std::vector<UINT> expected{WM_ACTIVATE_INSTANCE, WM_STARTUP_INSTANCE, WM_TRAY_NOTIFY,
                                framework::TrayIcon::TaskbarCreatedMessage()};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(allowed, expected);

@@ -48,14 +48,7 @@ TEST_F(WorkerTest, HandOverReportsWhetherTheCommandWasHandedOver) {
 }
 
 TEST_F(WorkerTest, AStopRightAfterAHandOverRunsTheCommandFirst) {
-    WorldSetup world;
-    world.units = {MakeUnit(1, 2)};
-    world_.Write(world);
-    // Long ticks: after each command the worker sleeps half a second, and sees a stop
-    // there before it would take the next command.
-    Start(50);
-    SearchAndWait(2);
-    Connect(0);
+    StartSlowWithTwoDevicesFirstConnected();
     Connect(1);
     Run(CMD_SEARCH, PHASE_SEARCHING);
 
@@ -79,12 +72,7 @@ TEST_F(WorkerTest, AStopRightAfterAHandOverRunsTheCommandFirst) {
 // The window's end may come where it cannot hand over the disconnect-all (inside one
 // of its own waits) or while the slot holds another command: the stop carries it.
 TEST_F(WorkerTest, AStopThatDisconnectsAllRunsTheCommandHandedOverThenDisconnectsWithoutAReply) {
-    WorldSetup world;
-    world.units = {MakeUnit(1, 2)};
-    world_.Write(world);
-    Start(50);
-    SearchAndWait(2);
-    Connect(0);
+    StartSlowWithTwoDevicesFirstConnected();
 
     recorder_.Clear();
     world_.ClearCallLog();

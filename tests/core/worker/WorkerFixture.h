@@ -100,9 +100,9 @@ protected:
     }
 
     // Writes the world, starts the worker and has it search until it lists `rows` rows.
-    void StartWith(const WorldSetup& world, size_t rows) {
+    void StartWith(const WorldSetup& world, size_t rows, DWORD tickMs = 2) {
         world_.Write(world);
-        Start();
+        Start(tickMs);
         SearchAndWait(rows);
     }
 
@@ -123,6 +123,16 @@ protected:
         StartWith(world, 2);
         ConnectMassStorage(0);
         ConnectMassStorage(1);
+    }
+
+    // One unit with two devices, the first connected, on long ticks: after each command
+    // the worker sleeps half a second, and sees a stop there before it would take the
+    // next command.
+    void StartSlowWithTwoDevicesFirstConnected() {
+        WorldSetup world;
+        world.units = {MakeUnit(1, 2)};
+        StartWith(world, 2, 50);
+        Connect(0);
     }
 
     // Hands a command over and waits until the worker waits for Windows in `phase`.
