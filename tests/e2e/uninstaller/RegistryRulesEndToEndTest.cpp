@@ -191,6 +191,26 @@ std::vector<std::wstring> FilesMatching(const std::wstring& folder, const wchar_
     return names;
 }
 
+TEST(FolderRemoval, AnEmptyShellFolderUnderItsShortNameStaysTheProductsEmptyFolderGoes) {
+    // A shell folder of the user that Windows leaves empty, spelt as only its identity
+    // tells: its short name.
+    const std::wstring savedGames = UserProfile() + L"\\Saved Games";
+    ::CreateDirectoryW(savedGames.c_str(), nullptr);
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetShortPathNameW(savedGames.c_str(), shortName, MAX_PATH));
+    ASSERT_NE(savedGames, std::wstring(shortName));
+    const std::wstring product = InstallSmallProduct(L"[PATH]\nPATH_000=" + std::wstring(shortName) +
+                                                     L"\nPATH_001=" + kFailRoot + L"\\Product\\empty\n");
+    ASSERT_TRUE(::CreateDirectoryW((product + L"\\empty").c_str(), nullptr));
+    ASSERT_EQ(2u, FilesMatching(savedGames, L"*").size()) << "only . and .., so that the rule alone keeps it";
+
+    EXPECT_EQ(0u, RunUninstaller(product + L"\\Uninst.exe", L"-s -dlog", {}));
+    EXPECT_TRUE(WaitForUninstallersToEnd());
+    EXPECT_TRUE(FolderExistsAt(savedGames));
+    EXPECT_FALSE(FolderExistsAt(product + L"\\empty"));
+    RemoveEverything();
+}
+
 TEST(FileInUse, AListedProgramThatRunsIsRenamedAndLeftToTheNextStartItsNeighboursStay) {
     const std::wstring product = InstallSmallProduct(L"FILE_001=" + kFailRoot + L"\\Product\\tool.exe\n");
     const std::wstring tool = product + L"\\tool.exe";
