@@ -1,18 +1,26 @@
 // The uninstaller's registry and file rules as the real program shows them under Wine:
 // a list that names the system's keys is refused before anything is removed, a
 // control-panel entry without its name-space key leaves another product's class alone,
-// and a read-only listed file goes like any other.
+// a user's shortcut record reaches no file outside the user's profile, a read-only listed
+// file goes like any other, and a listed file in use is left to the next start under a
+// name of its own while its neighbours stay.
 #include "AppTestSupport.h"
 #include "E2eProduct.h"
+#include "PendingDeletes.h"
 #include "base/Text.h"
+#include "uninstaller/app/startup/ExitCodes.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Windows' own monitor for local ports, which a list may not name.
+constexpr wchar_t kLocalPortMonitor[] = L"System\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port";
 
 // The second stage removes the program and its INI files; the test waits for it to end
 // before it looks.
@@ -36,6 +44,8 @@ TEST(RegistryRefusal, ListsNamingTheSystemsKeysRemoveNothingAndEndWithFour) {
          L" [APPLICATION] REG_000=HLM;Software\\RegisteredApplications : a key that holds other programs' values"},
         {L"[SHARED]\nSHAREDKEY=RegisteredApplications;UnappE2E\n",
          L" [SHARED] SHAREDKEY=RegisteredApplications;UnappE2E : a company key that is not a vendor's"},
+        {L"[MONITOR]\nOS_WINNT=Local Port\nDLLNAME=localspl.dll\n",
+         L" [MONITOR] OS_WINNT=Local Port : a port monitor of Windows"},
     };
     // Keys that every Windows has; a fresh prefix may lack some, and gets them for the test.
     const bool hadRegistered = KeyExists(HKEY_LOCAL_MACHINE, L"Software\\RegisteredApplications");
@@ -43,6 +53,7 @@ TEST(RegistryRefusal, ListsNamingTheSystemsKeysRemoveNothingAndEndWithFour) {
     CreateKey(HKEY_LOCAL_MACHINE, L"Software\\RegisteredApplications");
     CreateKey(HKEY_CLASSES_ROOT, L".exe");
     CreateKey(HKEY_CURRENT_USER, L"Control Panel\\Desktop");
+    const bool hadLocalPort = KeyExists(HKEY_LOCAL_MACHINE, kLocalPortMonitor);
     for (const auto& c : cases) {
         SCOPED_TRACE(base::WideToUtf8(c.lines));
         const std::wstring product = InstallSmallProduct(c.lines);
@@ -51,6 +62,7 @@ TEST(RegistryRefusal, ListsNamingTheSystemsKeysRemoveNothingAndEndWithFour) {
         EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, L".exe"));
         EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Control Panel\\Desktop"));
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\RegisteredApplications"));
+        EXPECT_EQ(hadLocalPort, KeyExists(HKEY_LOCAL_MACHINE, kLocalPortMonitor));
         const std::vector<std::wstring> log = ReadLogLines(kFailRoot + L"\\uninstall.log");
         EXPECT_EQ(1, CountLines(log, L"  Refused: " + product + L"\\Unflist.ini" + c.refused));
         EXPECT_EQ(0, CountLines(log, L"*** Delete Files Information ***"));
@@ -60,12 +72,31 @@ TEST(RegistryRefusal, ListsNamingTheSystemsKeysRemoveNothingAndEndWithFour) {
     RemoveEverything();
 }
 
-TEST(RegistryRemoval, AProductsOwnClassGoesAnotherProductsControlPanelClassStays) {
+std::wstring UserProfile() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"USERPROFILE", path, MAX_PATH);
+    return path;
+}
+
+TEST(RegistryRemoval, AProductsOwnKeysGoAnotherProductsClassAndFilesOutsideTheProfileStay) {
     const std::wstring gadget = L"UnappE2E.Gadget";
     const std::wstring otherClass = L"CLSID\\{0BADF00D-E2E0-4000-8000-0000000000C1}";
+    const std::wstring links = L"Software\\UnappE2ELinks";
     const std::wstring product = InstallSmallProduct(
         L"FILE_001=" + kFailRoot + L"\\Product\\readonly.txt\n[APPLICATION]\nREG_000=HCR;" + gadget +
-        L"\\*.*\nREG_001=HLM;@CPL:{0BADF00D-E2E0-4000-8000-0000000000C1}\n");
+        L"\\*.*\nREG_001=HLM;@CPL:{0BADF00D-E2E0-4000-8000-0000000000C1}\nREG_002=HCU;" + links + L"\\*.*\n");
+    // The user's records of shortcuts: one in the user's profile, one in the folder of
+    // all users beside it.
+    const std::wstring profile = UserProfile();
+    ASSERT_FALSE(profile.empty());
+    const std::wstring publicFolder = profile.substr(0, profile.rfind(L'\\')) + L"\\Public";
+    ::CreateDirectoryW(publicFolder.c_str(), nullptr);
+    const std::wstring inside = profile + L"\\UnappE2E-inside.lnk";
+    const std::wstring outside = publicFolder + L"\\UnappE2E-outside.lnk";
+    WriteTextFile(inside, "shortcut");
+    WriteTextFile(outside, "shortcut");
+    CreateKey(HKEY_CURRENT_USER, links + L"\\Inside", KEY_WOW64_64KEY, inside.c_str());
+    CreateKey(HKEY_CURRENT_USER, links + L"\\Outside", KEY_WOW64_64KEY, outside.c_str());
     const std::wstring readOnly = product + L"\\readonly.txt";
     WriteTextFile(readOnly, "read-only");
     ASSERT_TRUE(::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -81,6 +112,11 @@ TEST(RegistryRemoval, AProductsOwnClassGoesAnotherProductsControlPanelClassStays
     const bool decoyLeft = KeyExists(HKEY_CLASSES_ROOT, gadget + L"X");
     const bool otherIconLeft = KeyExists(HKEY_CLASSES_ROOT, otherClass + L"\\DefaultIcon");
     const bool otherFolderLeft = KeyExists(HKEY_CLASSES_ROOT, otherClass + L"\\ShellFolder");
+    const bool insideLeft = FileExistsAt(inside);
+    const bool outsideLeft = FileExistsAt(outside);
+    ::DeleteFileW(inside.c_str());
+    ::DeleteFileW(outside.c_str());
+    DeleteTree(HKEY_CURRENT_USER, links);
     DeleteTree(HKEY_CLASSES_ROOT, gadget);
     DeleteTree(HKEY_CLASSES_ROOT, gadget + L"X");
     DeleteTree(HKEY_CLASSES_ROOT, otherClass);
@@ -93,11 +129,119 @@ TEST(RegistryRemoval, AProductsOwnClassGoesAnotherProductsControlPanelClassStays
     EXPECT_TRUE(decoyLeft);
     EXPECT_TRUE(otherIconLeft);
     EXPECT_TRUE(otherFolderLeft);
+    EXPECT_FALSE(insideLeft);
+    EXPECT_TRUE(outsideLeft);
+    EXPECT_EQ(1, CountLines(log, L"  Delete : " + inside));
+    EXPECT_EQ(1, CountLines(log, L"  Shortcut kept (not inside the user's profile): " + outside));
     EXPECT_FALSE(FileExistsAt(readOnly));
     EXPECT_FALSE(FileExistsAt(product + L"\\file.txt"));
     EXPECT_EQ(1, CountLines(log, L"  HCR " + gadget + L"\\*.*"));
     EXPECT_EQ(1, CountLines(log, L"  Delete: " + readOnly));
     EXPECT_EQ(0, CountLines(log, L"    --> Delete at restart."));
+    RemoveEverything();
+}
+
+// A copy of the hold program, running, holds its image open as any running program does.
+class RunningCopy {
+public:
+    explicit RunningCopy(const std::wstring& path)
+        : started_(::CreateEventW(nullptr, TRUE, FALSE, L"UnappE2EHoldStarted")),
+          release_(::CreateEventW(nullptr, TRUE, FALSE, L"UnappE2EHoldRelease")) {
+        ::ResetEvent(started_);
+        ::ResetEvent(release_);
+        if (!::CopyFileW(BesideTests(L"unapp_e2e_hold.exe").c_str(), path.c_str(), FALSE)) return;
+        std::wstring commandLine = L"\"" + path + L"\"";
+        STARTUPINFOW startup = {sizeof(startup)};
+        PROCESS_INFORMATION started = {};
+        if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &started))
+            return;
+        ::CloseHandle(started.hThread);
+        process_ = started.hProcess;
+    }
+    ~RunningCopy() {
+        ::SetEvent(release_);
+        if (process_ != nullptr) {
+            if (::WaitForSingleObject(process_, kProcessWaitMs) != WAIT_OBJECT_0) ::TerminateProcess(process_, 1);
+            ::CloseHandle(process_);
+        }
+        ::CloseHandle(started_);
+        ::CloseHandle(release_);
+    }
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+    bool Runs() const { return process_ != nullptr && ::WaitForSingleObject(started_, kProcessWaitMs) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE started_;
+    HANDLE release_;
+    HANDLE process_ = nullptr;
+};
+
+// The files of `folder` whose names match `pattern`.
+std::vector<std::wstring> FilesMatching(const std::wstring& folder, const wchar_t* pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(folder + L"\\" + found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+TEST(FolderRemoval, AnEmptyShellFolderUnderItsShortNameStaysTheProductsEmptyFolderGoes) {
+    // A shell folder of the user that Windows leaves empty, spelt as only its identity
+    // tells: its short name.
+    const std::wstring savedGames = UserProfile() + L"\\Saved Games";
+    ::CreateDirectoryW(savedGames.c_str(), nullptr);
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetShortPathNameW(savedGames.c_str(), shortName, MAX_PATH));
+    ASSERT_NE(savedGames, std::wstring(shortName));
+    const std::wstring product = InstallSmallProduct(L"[PATH]\nPATH_000=" + std::wstring(shortName) +
+                                                     L"\nPATH_001=" + kFailRoot + L"\\Product\\empty\n");
+    ASSERT_TRUE(::CreateDirectoryW((product + L"\\empty").c_str(), nullptr));
+    ASSERT_EQ(2u, FilesMatching(savedGames, L"*").size()) << "only . and .., so that the rule alone keeps it";
+
+    EXPECT_EQ(0u, RunUninstaller(product + L"\\Uninst.exe", L"-s -dlog", {}));
+    EXPECT_TRUE(WaitForUninstallersToEnd());
+    EXPECT_TRUE(FolderExistsAt(savedGames));
+    EXPECT_FALSE(FolderExistsAt(product + L"\\empty"));
+    RemoveEverything();
+}
+
+TEST(FileInUse, AListedProgramThatRunsIsRenamedAndLeftToTheNextStartItsNeighboursStay) {
+    const std::wstring product = InstallSmallProduct(L"FILE_001=" + kFailRoot + L"\\Product\\tool.exe\n");
+    const std::wstring tool = product + L"\\tool.exe";
+    // Named as the program itself and as its renamed copy would be, but not listed.
+    const std::wstring neighbours[] = {product + L"\\tool.exe.old", product + L"\\tool.exe.1-2-3.del",
+                                       product + L"\\tool.ex"};
+    for (const std::wstring& neighbour : neighbours) WriteTextFile(neighbour, "neighbour");
+    std::vector<std::wstring> renamed;
+    {
+        RunningCopy running(tool);
+        ASSERT_TRUE(running.Runs());
+        // Without a restart, which would carry out the deletion the test looks for.
+        EXPECT_EQ(static_cast<DWORD>(EXIT_RESTART_DUE), RunUninstaller(product + L"\\Uninst.exe", L"-s -t -dlog", {}));
+        EXPECT_TRUE(WaitForUninstallersToEnd());
+        renamed = FilesMatching(product, L"tool.exe.*-*-*.del");
+    }
+    const std::vector<std::wstring> log = ReadLogLines(kFailRoot + L"\\uninstall.log");
+    EXPECT_FALSE(FileExistsAt(tool));
+    for (const std::wstring& neighbour : neighbours) EXPECT_TRUE(FileExistsAt(neighbour)) << base::WideToUtf8(neighbour);
+    renamed.erase(std::remove(renamed.begin(), renamed.end(), neighbours[1]), renamed.end());
+    ASSERT_EQ(1u, renamed.size());
+    EXPECT_EQ(1, CountLines(log, L"  Delete: " + tool));
+    EXPECT_EQ(1, CountLines(log, L"    --> Renamed: " + renamed[0]));
+    EXPECT_EQ(1, CountLines(log, L"    --> Delete at restart."));
+    // Windows deletes at its next start what is recorded, the renamed copy alone.
+    std::wstring pending;
+    for (const std::wstring& path : PendingDeletes()) pending += path + L"\n";
+    EXPECT_TRUE(IsPendingDelete(renamed[0])) << base::WideToUtf8(pending);
+    for (const std::wstring& neighbour : neighbours) EXPECT_FALSE(IsPendingDelete(neighbour)) << base::WideToUtf8(neighbour);
+    ForgetPendingDelete(renamed[0]);
+    for (const std::wstring& left : renamed) ::DeleteFileW(left.c_str());
     RemoveEverything();
 }
 

@@ -43,20 +43,43 @@ bool EndsWithLnk(const wchar_t* path) {
     return length > 4 && ::CompareStringOrdinal(path + length - 4, 4, L".lnk", 4, TRUE) == CSTR_EQUAL;
 }
 
-// Deletes the shortcut only where it really lies inside `folder` (a final path). The
-// file is opened first and deleted through that handle, so that a junction or link
-// changed between the check and the deletion cannot point it elsewhere.
-bool DeleteShortcutInside(const wchar_t* path, const std::wstring& folder) {
-    base::UniqueHandle file(::CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
+enum class ShortcutDeletion { Deleted, Outside, Failed };
+
+// Deletes the shortcut file, a read-only one too, and when `folder` (a final path) is
+// given only where the file really lies inside it. The file is opened first and deleted
+// through that handle, so that a junction or link changed between the check and the
+// deletion cannot point it elsewhere.
+ShortcutDeletion DeleteShortcutFile(const wchar_t* path, const std::wstring* folder, DWORD* error) {
+    base::UniqueHandle file(::CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file) return false;
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!::GetFileInformationByHandle(file.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        !IsFinalPathInside(FinalPathOf(file.Get()), folder))
-        return false;
+    FILE_BASIC_INFO basic = {};
+    if (!file || !::GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof(basic))) {
+        *error = ::GetLastError();
+        return ShortcutDeletion::Failed;
+    }
+    if (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        *error = ERROR_ACCESS_DENIED;  // as DeleteFile says of a folder
+        return ShortcutDeletion::Failed;
+    }
+    if (folder != nullptr && !IsFinalPathInside(FinalPathOf(file.Get()), *folder)) return ShortcutDeletion::Outside;
+    // Windows refuses to delete a read-only file.
+    const DWORD attributes = basic.FileAttributes;
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly) {
+        const DWORD rest = attributes & ~FILE_ATTRIBUTE_READONLY;
+        basic.FileAttributes = rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL;
+        ::SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof(basic));
+    }
     FILE_DISPOSITION_INFO disposition = {TRUE};
-    return ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
+    if (::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof(disposition)))
+        return ShortcutDeletion::Deleted;
+    *error = ::GetLastError();
+    if (readOnly) {
+        basic.FileAttributes = attributes;
+        ::SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof(basic));
+    }
+    return ShortcutDeletion::Failed;
 }
 
 // The file that a key's "Shortcut" value names, when it is one we may delete.
@@ -74,13 +97,19 @@ void DeleteRecordedShortcut(HKEY key, const wchar_t* within) {
         LogPrint(L"  Shortcut kept (not a .lnk file by full path): %s", path);
         return;
     }
-    if (within == nullptr) {
-        ::DeleteFileW(path);
-    } else if (!DeleteShortcutInside(path, FinalPathOfExisting(within))) {
+    const std::wstring folder = within != nullptr ? FinalPathOfExisting(within) : std::wstring();
+    DWORD error = ERROR_SUCCESS;
+    switch (DeleteShortcutFile(path, within != nullptr ? &folder : nullptr, &error)) {
+    case ShortcutDeletion::Outside:
         // A user can write anything into the own hive, and this run has an administrator's
         // rights: the user's records reach no file outside the user's profile.
         LogPrint(L"  Shortcut kept (not inside the user's profile): %s", path);
         return;
+    case ShortcutDeletion::Failed:
+        LogPrint(L"  Shortcut not deleted: %s, Error(0x%08x)", path, error);
+        return;
+    case ShortcutDeletion::Deleted:
+        break;
     }
     LogPrint(L"  Delete : %s", path);
     StepPause(kPauseMs);

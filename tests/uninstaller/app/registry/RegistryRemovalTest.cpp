@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "TestFolder.h"
 #include "base/Format.h"
+#include "base/Handle.h"
 #include "uninstaller/app/registry/UserHives.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,34 @@ TEST_F(RegistryRemovalTest, ShortcutsRecordedUnderTheKeysGoFirstButOnlyLnkFilesB
     EXPECT_TRUE(log_.Contains(L"  Delete : " + folder_.Path(L"Sub.lnk")));
     EXPECT_TRUE(log_.Contains(L"  Shortcut kept (not a .lnk file by full path): " + folder_.Path(L"Program.exe")));
     EXPECT_TRUE(log_.Contains(L"  Shortcut kept (not a .lnk file by full path): Other.lnk"));
+}
+
+TEST_F(RegistryRemovalTest, ARecordedShortcutThatIsReadOnlyGoesOneThatWillNotGoIsNotLoggedAsDeleted) {
+    WriteTextFile(folder_.Path(L"ReadOnly.lnk"), "l");
+    WriteTextFile(folder_.Path(L"Open.lnk"), "l");
+    ASSERT_TRUE(::SetFileAttributesW(folder_.Path(L"ReadOnly.lnk").c_str(), FILE_ATTRIBUTE_READONLY));
+    machine_.Create(L"ReadOnly", folder_.Path(L"ReadOnly.lnk").c_str());
+    machine_.Create(L"Open", folder_.Path(L"Open.lnk").c_str());
+    machine_.Create(L"Gone", folder_.Path(L"Gone.lnk").c_str());
+    WriteList(L"REG_000=HLM;" + machine_.Path(L"ReadOnly") + L"\nREG_001=HLM;" + machine_.Path(L"Open") +
+              L"\nREG_002=HLM;" + machine_.Path(L"Gone") + L"\n");
+    // Open without delete sharing, as a program that has it open keeps it.
+    base::UniqueHandle open(::CreateFileW(folder_.Path(L"Open.lnk").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(open);
+
+    RemoveRegistryEntries(nullptr, state_.get());
+    open.Close();
+
+    EXPECT_FALSE(FileExistsAt(folder_.Path(L"ReadOnly.lnk")));
+    EXPECT_TRUE(log_.Contains(L"  Delete : " + folder_.Path(L"ReadOnly.lnk")));
+    EXPECT_TRUE(FileExistsAt(folder_.Path(L"Open.lnk")));
+    EXPECT_FALSE(log_.Contains(L"  Delete : " + folder_.Path(L"Open.lnk")));
+    EXPECT_TRUE(log_.Contains(base::Format(L"  Shortcut not deleted: %s, Error(0x%08x)", folder_.Path(L"Open.lnk"),
+                                           ERROR_SHARING_VIOLATION)));
+    EXPECT_FALSE(log_.Contains(L"  Delete : " + folder_.Path(L"Gone.lnk")));
+    EXPECT_TRUE(log_.Contains(base::Format(L"  Shortcut not deleted: %s, Error(0x%08x)", folder_.Path(L"Gone.lnk"),
+                                           ERROR_FILE_NOT_FOUND)));
 }
 
 TEST_F(RegistryRemovalTest, ShortcutsRecordedInTheOwnHiveGoOnlyFromTheOwnProfile) {

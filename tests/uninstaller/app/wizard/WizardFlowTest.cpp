@@ -77,6 +77,17 @@ protected:
 
 int AnswerYes(HWND, const std::wstring&) { return IDYES; }
 
+// A run the user said yes to, its removal worker held at its start; built in the order
+// the run needs (the hold and the boxes before the wizard) and ended in the reverse.
+struct HeldRun {
+    explicit HeldRun(std::unique_ptr<TestState> runState) : state(std::move(runState)), run(state->get()) {}
+    bool WorkerStarted() { return WaitUntil([&] { return held.Started(); }); }
+    HeldWorker held;
+    WizardBoxes boxes{AnswerYes};
+    std::unique_ptr<TestState> state;
+    WizardRunner run;
+};
+
 std::wstring Text(HWND window) {
     wchar_t text[512] = {};
     ::GetWindowTextW(window, text, 512);
@@ -291,11 +302,9 @@ TEST_F(WizardFlow, WorkerThatCannotStartEndsTheRunInsteadOfWaiting) {
 }
 
 TEST_F(WizardFlow, ClosingTheMainWindowDuringTheRemovalIsIgnored) {
-    HeldWorker held;
-    WizardBoxes boxes(AnswerYes);
-    auto state = State(0);
-    WizardRunner run(state->get());
-    ASSERT_TRUE(WaitUntil([&] { return held.Started(); }));
+    HeldRun held(State(0));
+    ASSERT_TRUE(held.WorkerStarted());
+    WizardRunner& run = held.run;
     HWND main = run.MainWindow();
     ::SendMessageW(main, WM_CLOSE, 0, 0);
     ::SendMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -305,7 +314,7 @@ TEST_F(WizardFlow, ClosingTheMainWindowDuringTheRemovalIsIgnored) {
     ::SendMessageW(main, WM_NULL, 0, 0);
     EXPECT_TRUE(::IsWindow(main));
     EXPECT_NE(nullptr, run.Frame());
-    held.Release();
+    held.held.Release();
     ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_PAGE; }));
     run.Press(IDC_NEXT);
     ASSERT_TRUE(run.WaitForEnd());
@@ -315,15 +324,13 @@ TEST_F(WizardFlow, ClosingTheMainWindowDuringTheRemovalIsIgnored) {
 }
 
 TEST_F(WizardFlow, SessionEndDuringTheRemovalCancelsTheHandOver) {
-    HeldWorker held;
-    WizardBoxes boxes(AnswerYes);
-    auto state = State(0);
-    WizardRunner run(state->get());
-    ASSERT_TRUE(WaitUntil([&] { return held.Started(); }));
+    HeldRun held(State(0));
+    ASSERT_TRUE(held.WorkerStarted());
+    WizardRunner& run = held.run;
     ::SendMessageW(run.Frame(), WM_ENDSESSION, TRUE, 0);
-    EXPECT_EQ(1, (*state)->cancelled);
+    EXPECT_EQ(1, (*held.state)->cancelled);
     EXPECT_NE(0, ::GetWindowLongPtrW(run.Frame(), GWLP_USERDATA)) << "the pictures stay while the removal runs";
-    held.Release();
+    held.held.Release();
     ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_PAGE; }));
     run.Press(IDC_NEXT);
     ASSERT_TRUE(run.WaitForEnd());
@@ -381,11 +388,9 @@ TEST_F(WizardFlow, SessionEndIsRefusedWithAReasonOnlyWhileTheRemovalRuns) {
         WriteList(L"");
         for (const wchar_t* name : {L"gone1.txt", L"gone2.txt"}) folder_.WriteFile(name, "x");
         RecordedSessionEndBlocks blocks;
-        HeldWorker held;
-        WizardBoxes boxes(AnswerYes);
-        auto state = State(0);
-        WizardRunner run(state->get());
-        ASSERT_TRUE(WaitUntil([&] { return held.Started(); }));
+        HeldRun held(State(0));
+        ASSERT_TRUE(held.WorkerStarted());
+        WizardRunner& run = held.run;
         HWND main = run.MainWindow();
         HWND frame = run.Frame();
         EXPECT_EQ(FALSE, ::SendMessageW(main, WM_QUERYENDSESSION, 0, 0));
@@ -399,7 +404,7 @@ TEST_F(WizardFlow, SessionEndIsRefusedWithAReasonOnlyWhileTheRemovalRuns) {
         }
         EXPECT_NE(calls[0].window, calls[1].window);
 
-        held.Release();
+        held.held.Release();
         ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_PAGE; }));
         calls = blocks.Calls();
         ASSERT_EQ(4u, calls.size());

@@ -137,6 +137,19 @@ protected:
         Describe(L"FILE_" + name, L"NAME", name);
         Describe(L"FILE_" + name, L"COMMAND", command);
     }
+    struct Program {
+        const wchar_t* name;
+        std::wstring mode;
+        std::wstring command;
+    };
+    // FILE entries in the list's order, each run of the helper program with its command.
+    void Programs(std::initializer_list<Program> programs) const {
+        int index = 0;
+        for (const Program& program : programs) {
+            List(base::Format(L"FILE_%02d", index++), program.name + (L";-;" + program.mode));
+            File(program.name, program.command);
+        }
+    }
 
     void NewSet(const std::wstring& order, const std::wstring& appKey) {
         FreeComponentSet(set_);
@@ -163,8 +176,7 @@ protected:
         List(L"SERVICE_00", std::wstring(L"Svc;-;") + mode);
         Describe(L"SERVICE_Svc", L"NAME", service.Name());
         if (*commandLine) Describe(L"SERVICE_Svc", L"CMDLINE", commandLine);
-        List(L"FILE_00", L"Prog;-;UNINSTALL");
-        File(L"Prog", L"after");
+        Programs({{L"Prog", L"UNINSTALL", L"after"}});
         NewSet(L"", AppKey());
         ASSERT_EQ(LoadComponentLists(nullptr, set_, L"COMPONENT", ListIni().c_str(), ComponentIni().c_str()), 1);
         base::CopyText(set_->services[0].filePath, TestService::Executable());
@@ -237,8 +249,7 @@ TEST_F(ComponentRunner, KindsRunInTheListedOrderAndOnlyThoseOfTheMask) {
     List(L"DRIVER_00", L"Drv;ZvRun Driver;UNINSTALL");
     List(L"SERVICE_00", L"Svc;-;UNINSTALL");
     Describe(L"SERVICE_Svc", L"NAME", base::Format(L"ZvNoSuchService_%u", ::GetCurrentProcessId()));
-    List(L"FILE_00", L"Prog;-;UNINSTALL");
-    File(L"Prog", L"");
+    Programs({{L"Prog", L"UNINSTALL", L""}});
     const std::wstring service = base::Format(L"S:ZvNoSuchService_%u", ::GetCurrentProcessId());
 
     const struct {
@@ -270,12 +281,9 @@ TEST_F(ComponentRunner, FailureHalfWayKeepsEarlierWorkAndLeavesTheRestUntouched)
     world_.AddDevice(hardwareId);
     RegisterDriverUse(AppKey().c_str(), L"ZvRun Driver");
     List(L"DRIVER_00", L"Drv;ZvRun Driver;UNINSTALL");
-    List(L"FILE_00", L"First;-;UNINSTALL");
-    List(L"FILE_01", L"Second;-;UNINSTALL");
-    List(L"FILE_02", L"Third;-;UNINSTALL");
-    File(L"First", L"first");
-    File(L"Second", L"second -sleep 600000");
-    File(L"Third", L"third");
+    Programs({{L"First", L"UNINSTALL", L"first"},
+              {L"Second", L"UNINSTALL", L"second -sleep 600000"},
+              {L"Third", L"UNINSTALL", L"third"}});
 
     SetFileComponentWait(3000);
     LoadAndRun(L"FILE;DRIVER");
@@ -303,8 +311,7 @@ TEST_F(ComponentRunner, DriverRestartAndAServiceNotThereLetTheRunGoOn) {
     List(L"DRIVER_00", L"Drv;ZvRun Driver;UNINSTALL");
     List(L"SERVICE_00", L"Svc;-;UNINSTALL");
     Describe(L"SERVICE_Svc", L"NAME", base::Format(L"ZvNoSuchService_%u", ::GetCurrentProcessId()));
-    List(L"FILE_00", L"Prog;-;UNINSTALL");
-    File(L"Prog", L"after");
+    Programs({{L"Prog", L"UNINSTALL", L"after"}});
 
     LoadAndRun(L"");
     EXPECT_EQ(set_->error->code, 0);
@@ -362,8 +369,7 @@ TEST_F(ComponentRunner, MissingProgramIsFineOnlyForARemoval) {
     } cases[] = {{L"UNINSTALL", 0}, {L"INSTALL", RESULT_FILE_MISSING}, {L"STOP", RESULT_FILE_MISSING}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        List(L"FILE_00", std::wstring(L"Gone;-;") + c.mode);
-        File(L"Gone", L"");
+        Programs({{L"Gone", c.mode, L""}});
         NewSet(L"", AppKey());
         ASSERT_EQ(LoadComponentLists(nullptr, set_, L"COMPONENT", ListIni().c_str(), ComponentIni().c_str()), 1);
         base::CopyText(set_->files[0].filePath, folder_.Path(L"missing.exe"));
@@ -379,8 +385,7 @@ TEST_F(ComponentRunner, AProgramThatIsThereButCannotBeOpenedFailsInEveryMode) {
     ASSERT_TRUE(::CopyFileW(Helper().c_str(), unopenable.c_str(), FALSE));
     for (const wchar_t* mode : {L"UNINSTALL", L"INSTALL"}) {
         SCOPED_TRACE(mode);
-        List(L"FILE_00", std::wstring(L"Odd;-;") + mode);
-        File(L"Odd", L"");
+        Programs({{L"Odd", mode, L""}});
         NewSet(L"", AppKey());
         ASSERT_EQ(LoadComponentLists(nullptr, set_, L"COMPONENT", ListIni().c_str(), ComponentIni().c_str()), 1);
         base::CopyText(set_->files[0].filePath, unopenable);
@@ -393,8 +398,7 @@ TEST_F(ComponentRunner, AProgramThatIsThereButCannotBeOpenedFailsInEveryMode) {
 
 TEST_F(ComponentRunner, ProgramThatNeverEndsFailsAtTheBound) {
     SetFileComponentWait(300);
-    List(L"FILE_00", L"Slow;-;UNINSTALL");
-    File(L"Slow", L"-sleep 600000");
+    Programs({{L"Slow", L"UNINSTALL", L"-sleep 600000"}});
     LoadAndRun(L"");
     const std::vector<ProgramRun> runs = ProgramRuns();
     EndProgramsThatRun();
@@ -414,8 +418,7 @@ BOOL WINAPI RecordingShellExecute(SHELLEXECUTEINFOW* execute) {
 }
 
 TEST_F(ComponentRunner, ProgramStartsFromASingleThreadedApartment) {
-    List(L"FILE_00", L"Prog;-;UNINSTALL");
-    File(L"Prog", L"");
+    Programs({{L"Prog", L"UNINSTALL", L""}});
     g_launchApartment = APTTYPE_CURRENT;
     SetShellExecuteCall(RecordingShellExecute);
     LoadAndRun(L"");
@@ -437,10 +440,7 @@ BOOL WINAPI FailingShellExecute(SHELLEXECUTEINFOW* execute) {
 }
 
 TEST_F(ComponentRunner, ProgramThatCannotStartShowsNoBoxAndFailsTheRun) {
-    List(L"FILE_00", L"Broken;-;UNINSTALL");
-    List(L"FILE_01", L"Next;-;UNINSTALL");
-    File(L"Broken", L"");
-    File(L"Next", L"");
+    Programs({{L"Broken", L"UNINSTALL", L""}, {L"Next", L"UNINSTALL", L""}});
     g_launchMask = 0;
     SetShellExecuteCall(FailingShellExecute);
     LoadAndRun(L"");
@@ -459,14 +459,10 @@ TEST_F(ComponentRunner, ProgramThatCannotStartShowsNoBoxAndFailsTheRun) {
 TEST_F(ComponentRunner, AProgramsExitCodeIsLoggedAndTheRunGoesOn) {
     // Helpers end with codes of their own after their work: a restart due, a product
     // that is gone already, a plain failure code.
-    List(L"FILE_00", L"Restart;-;UNINSTALL");
-    List(L"FILE_01", L"Gone;-;UNINSTALL");
-    List(L"FILE_02", L"Three;-;INSTALL");
-    List(L"FILE_03", L"Last;-;UNINSTALL");
-    File(L"Restart", L"-exit 3010");
-    File(L"Gone", L"-exit 1605");
-    File(L"Three", L"-exit 3");
-    File(L"Last", L"last");
+    Programs({{L"Restart", L"UNINSTALL", L"-exit 3010"},
+              {L"Gone", L"UNINSTALL", L"-exit 1605"},
+              {L"Three", L"INSTALL", L"-exit 3"},
+              {L"Last", L"UNINSTALL", L"last"}});
     LoadAndRun(L"");
     EXPECT_EQ(set_->error->code, 0);
     for (uint32_t i = 0; i < set_->fileCount; ++i) {
@@ -501,8 +497,7 @@ TEST_F(ComponentRunner, ProgramGetsItsModesParametersAndTheLogSwitchInItsOwnFold
         SCOPED_TRACE(c.what);
         LogFlags = c.logFlags;
         ::DeleteFileW(folder_.Path(L"program.txt").c_str());
-        List(L"FILE_00", std::wstring(L"Prog;-;") + c.mode);
-        File(L"Prog", c.command);
+        Programs({{L"Prog", c.mode, c.command}});
         Describe(L"FILE_Prog", L"INSTALLCOMMAND", L"-i");
         Describe(L"FILE_Prog", L"UNINSTALLCOMMAND", L"-u");
         LoadAndRun(L"");
@@ -514,8 +509,7 @@ TEST_F(ComponentRunner, ProgramGetsItsModesParametersAndTheLogSwitchInItsOwnFold
     // Neither parameters nor logging: the program gets no parameters at all.
     LogFlags = 0;
     ::DeleteFileW(folder_.Path(L"program.txt").c_str());
-    List(L"FILE_00", L"Prog;-;STOP");
-    File(L"Prog", L"");
+    Programs({{L"Prog", L"STOP", L""}});
     LoadAndRun(L"");
     ASSERT_EQ(ProgramRuns().size(), 1u);
     EXPECT_EQ(ProgramRuns()[0].arguments, "");
