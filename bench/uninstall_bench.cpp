@@ -7,11 +7,11 @@
 // other in each round, and the medians of a few rounds are reported: the ratio is the
 // median of the rounds' ratios, which a slow moment of a shared machine moves least.
 #include "base/Format.h"
-#include "uninstaller/app/worker/RemovalWorker.h"
 #include "uninstaller/app/Resource.h"
-#include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/app/startup/Startup.h"
 #include "uninstaller/app/wizard/WizardMessages.h"
+#include "uninstaller/app/worker/RemovalWorker.h"
+#include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/support/system/OsKind.h"
 
 #include <windows.h>

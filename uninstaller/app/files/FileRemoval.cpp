@@ -4,14 +4,14 @@
 #include "base/Text.h"
 #include "uninstaller/app/files/FolderRemoval.h"
 #include "uninstaller/app/files/ListedFile.h"
-#include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/app/registry/RegistryListValue.h"
+#include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/app/wizard/RunBoxes.h"
 #include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/support/ini/IniList.h"
 #include "uninstaller/support/ini/IniText.h"
-#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/ini/MessageBoxes.h"
+#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/system/Paths.h"
 
 #include <commctrl.h>

@@ -2,9 +2,9 @@
 
 #include "base/Handle.h"
 #include "uninstaller/app/files/FinalPath.h"
+#include "uninstaller/app/registry/UserHives.h"
 #include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/app/worker/StepPauses.h"
-#include "uninstaller/app/registry/UserHives.h"
 #include "uninstaller/support/ini/IniList.h"
 #include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/system/Paths.h"

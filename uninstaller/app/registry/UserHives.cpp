@@ -2,8 +2,8 @@
 
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/app/registry/RegistryRemoval.h"
+#include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/system/Paths.h"
 #include "uninstaller/support/system/Privilege.h"

@@ -5,8 +5,8 @@
 // classes hive, and both are unloaded again.
 #pragma once
 
-#include "uninstaller/support/system/LocalUsers.h"
 #include "uninstaller/support/UninstallRecords.h"
+#include "uninstaller/support/system/LocalUsers.h"
 
 #include <windows.h>
 

@@ -2,11 +2,11 @@
 // wizard that removes the product (unseen with "-s") and hands over to the second stage.
 // The exit codes are in ExitCodes.h.
 #include "uninstaller/app/startup/ExitCodes.h"
+#include "uninstaller/app/startup/Startup.h"
+#include "uninstaller/app/startup/StartupChecks.h"
 #include "uninstaller/app/validation/ListValidation.h"
 #include "uninstaller/app/wizard/MainWindow.h"
 #include "uninstaller/app/wizard/MessageLoop.h"
-#include "uninstaller/app/startup/Startup.h"
-#include "uninstaller/app/startup/StartupChecks.h"
 #include "uninstaller/app/wizard/WizardRun.h"
 
 #include <commctrl.h>

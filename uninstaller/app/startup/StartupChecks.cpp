@@ -1,11 +1,11 @@
 #include "uninstaller/app/startup/StartupChecks.h"
 
-#include "uninstaller/app/wizard/RunBoxes.h"
 #include "uninstaller/app/firewall/SetupLibrary.h"
+#include "uninstaller/app/wizard/RunBoxes.h"
 #include "uninstaller/support/ini/IniList.h"
 #include "uninstaller/support/ini/IniText.h"
-#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/ini/MessageBoxes.h"
+#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/system/NamedMutex.h"
 #include "uninstaller/support/system/OsKind.h"
 

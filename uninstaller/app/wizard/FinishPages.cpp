@@ -1,14 +1,14 @@
 #include "uninstaller/app/wizard/FinishPages.h"
 
-#include "uninstaller/app/wizard/ButtonText.h"
 #include "uninstaller/app/Resource.h"
+#include "uninstaller/app/wizard/ButtonText.h"
 #include "uninstaller/app/wizard/WizardLayout.h"
 #include "uninstaller/app/wizard/WizardMessages.h"
 #include "uninstaller/app/wizard/WizardPages.h"
 #include "uninstaller/app/wizard/WizardRun.h"
 #include "uninstaller/support/ini/IniText.h"
-#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/ini/MessageBoxes.h"
+#include "uninstaller/support/log/Log.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "uninstaller/app/wizard/MainWindow.h"
 
-#include "uninstaller/app/wizard/FrameDialog.h"
 #include "uninstaller/app/Resource.h"
 #include "uninstaller/app/secondstage/SecondStage.h"
+#include "uninstaller/app/wizard/FrameDialog.h"
 #include "uninstaller/app/wizard/SessionEndBlock.h"
 #include "uninstaller/app/wizard/WizardMessages.h"
 #include "uninstaller/app/wizard/WizardPages.h"
 #include "uninstaller/app/wizard/WizardRun.h"
-#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/ini/MessageBoxes.h"
+#include "uninstaller/support/log/Log.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "uninstaller/app/wizard/ProgressPage.h"
 
-#include "uninstaller/app/wizard/FrameBanner.h"
-#include "uninstaller/app/worker/RemovalWorker.h"
 #include "uninstaller/app/Resource.h"
+#include "uninstaller/app/wizard/FrameBanner.h"
 #include "uninstaller/app/wizard/SessionEndBlock.h"
 #include "uninstaller/app/wizard/WizardLayout.h"
 #include "uninstaller/app/wizard/WizardMessages.h"
 #include "uninstaller/app/wizard/WizardPages.h"
 #include "uninstaller/app/wizard/WizardRun.h"
+#include "uninstaller/app/worker/RemovalWorker.h"
 #include "uninstaller/support/ini/IniText.h"
-#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/ini/MessageBoxes.h"
+#include "uninstaller/support/log/Log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "uninstaller/app/wizard/RunBoxes.h"
 
-#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/ini/MessageBoxes.h"
+#include "uninstaller/support/log/Log.h"
 
 bool IsSilentRun(const UninstallState* state) { return state != nullptr && (state->runFlags & RUNFLAG_SILENT) != 0; }
 

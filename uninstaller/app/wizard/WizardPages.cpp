@@ -1,13 +1,13 @@
 #include "uninstaller/app/wizard/WizardPages.h"
 
+#include "uninstaller/app/Resource.h"
 #include "uninstaller/app/wizard/FinishPages.h"
 #include "uninstaller/app/wizard/IniFont.h"
 #include "uninstaller/app/wizard/ProgressPage.h"
-#include "uninstaller/app/Resource.h"
 #include "uninstaller/app/wizard/WizardLayout.h"
 #include "uninstaller/app/wizard/WizardMessages.h"
-#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/ini/MessageBoxes.h"
+#include "uninstaller/support/log/Log.h"
 
 const PageEntry WIZARD_PAGES[] = {
     {IDD_PROGRESS_PAGE, ProgressPageProc, IDC_NEXT, PAGE_STYLE_INNER},

@@ -1,16 +1,16 @@
 #include "uninstaller/app/worker/ComponentRemoval.h"
 
 #include "base/Text.h"
-#include "uninstaller/app/startup/PreChecks.h"
-#include "uninstaller/app/registry/RegistryRemoval.h"
 #include "uninstaller/app/Resource.h"
+#include "uninstaller/app/registry/RegistryRemoval.h"
+#include "uninstaller/app/startup/PreChecks.h"
 #include "uninstaller/app/wizard/RunBoxes.h"
 #include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/support/components/ComponentLists.h"
 #include "uninstaller/support/components/ComponentRunner.h"
+#include "uninstaller/support/components/ResultCode.h"
 #include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/portmonitors/PortMonitorRemoval.h"
-#include "uninstaller/support/components/ResultCode.h"
 #include "uninstaller/support/portmonitors/StatusMonitors.h"
 
 #include <cwchar>

@@ -1,11 +1,11 @@
 #include "uninstaller/app/worker/RemovalSteps.h"
 
-#include "uninstaller/app/worker/ComponentRemoval.h"
-#include "uninstaller/app/startup/ExitCodes.h"
 #include "uninstaller/app/files/FileRemoval.h"
 #include "uninstaller/app/firewall/FirewallEntries.h"
+#include "uninstaller/app/startup/ExitCodes.h"
 #include "uninstaller/app/startup/PreChecks.h"
 #include "uninstaller/app/wizard/ProgressRange.h"
+#include "uninstaller/app/worker/ComponentRemoval.h"
 
 RemovalOutcome RunRemovalSteps(HWND page, UninstallState* state) {
     if (!RunPreChecks(page, state)) return RemovalOutcome::Refused;

@@ -4,15 +4,15 @@
 #include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/support/components/ComPorts.h"
-#include "uninstaller/support/drivers/DriverSetup.h"
 #include "uninstaller/support/components/DriverUse.h"
+#include "uninstaller/support/components/ResultCode.h"
+#include "uninstaller/support/drivers/DriverSetup.h"
 #include "uninstaller/support/ini/IniList.h"
 #include "uninstaller/support/ini/IniText.h"
 #include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/services/Services.h"
 #include "uninstaller/support/system/OsKind.h"
 #include "uninstaller/support/system/Paths.h"
-#include "uninstaller/support/components/ResultCode.h"
-#include "uninstaller/support/services/Services.h"
 #include "uninstaller/support/system/StaShellExecute.h"
 
 #include <shellapi.h>

@@ -3,13 +3,13 @@
 #include "base/Text.h"
 #include "uninstaller/support/drivers/DriverDevices.h"
 #include "uninstaller/support/drivers/DriverInf.h"
-#include "uninstaller/support/ini/IniList.h"
 #include "uninstaller/support/drivers/KovrelDriver.h"
+#include "uninstaller/support/ini/IniList.h"
 #include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/services/Services.h"
 #include "uninstaller/support/system/OsKind.h"
 #include "uninstaller/support/system/Paths.h"
 #include "uninstaller/support/system/Registry.h"
-#include "uninstaller/support/services/Services.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -14,8 +14,8 @@
 
 #include <cstddef>
 
-#include "uninstaller/support/components/ResultCode.h"
 #include "uninstaller/support/UninstallRecords.h"
+#include "uninstaller/support/components/ResultCode.h"
 
 // Runs the request's mode (ComponentMode): INSTALL, UNINSTALL, VCHECK (7 older, 8 same,
 // 9 newer installed), ICHECK (13 installed, 12 not), and STOP or 0 (the checks only).

@@ -2,11 +2,11 @@
 
 #include "base/Text.h"
 #include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/portmonitors/PortMonitorKeys.h"
+#include "uninstaller/support/portmonitors/Spooler.h"
 #include "uninstaller/support/system/NamedMutex.h"
 #include "uninstaller/support/system/OsKind.h"
 #include "uninstaller/support/system/Paths.h"
-#include "uninstaller/support/portmonitors/PortMonitorKeys.h"
-#include "uninstaller/support/portmonitors/Spooler.h"
 
 #include <cwchar>
 #include <iterator>

@@ -2,9 +2,9 @@
 
 #include "base/Handle.h"
 #include "base/Text.h"
-#include "uninstaller/support/system/FileVersion.h"
 #include "uninstaller/support/ini/IniList.h"
 #include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/system/FileVersion.h"
 #include "uninstaller/support/system/OsKind.h"
 #include "uninstaller/support/system/Paths.h"
 #include "uninstaller/support/system/Registry.h"

@@ -4,8 +4,8 @@
 #include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/app/startup/Startup.h"
-#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/ini/MessageBoxes.h"
+#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/system/OsKind.h"
 
 #include <gtest/gtest.h>

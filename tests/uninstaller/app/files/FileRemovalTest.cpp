@@ -4,8 +4,8 @@
 #include "PendingDeletes.h"
 #include "TestFolder.h"
 #include "base/Format.h"
-#include "base/Text.h"
 #include "base/Handle.h"
+#include "base/Text.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 
 #include "TestFolder.h"
 #include "base/DebugOut.h"
+#include "tests/standins/setup/SetupCallLog.h"
 #include "uninstaller/app/firewall/SetupLibrary.h"
 #include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/system/OsKind.h"
 #include "uninstaller/support/system/Paths.h"
-#include "tests/standins/setup/SetupCallLog.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "uninstaller/app/startup/ExitCodes.h"
-#include "uninstaller/app/worker/RemovalSteps.h"
 #include "uninstaller/app/startup/Startup.h"
+#include "uninstaller/app/worker/RemovalSteps.h"
 
 #include "AppTestSupport.h"
 

@@ -7,12 +7,12 @@
 #include "WizardRunner.h"
 #include "base/Format.h"
 #include "base/Text.h"
-#include "uninstaller/app/startup/ExitCodes.h"
-#include "uninstaller/app/worker/RemovalWorker.h"
 #include "uninstaller/app/Resource.h"
+#include "uninstaller/app/startup/ExitCodes.h"
 #include "uninstaller/app/wizard/SessionEndBlock.h"
-#include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/app/wizard/WizardMessages.h"
+#include "uninstaller/app/worker/RemovalWorker.h"
+#include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/support/system/Paths.h"
 
 #include <commctrl.h>

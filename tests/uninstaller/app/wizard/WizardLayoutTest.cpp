@@ -2,8 +2,8 @@
 // mirror them for right-to-left languages.
 #include "AppTestSupport.h"
 #include "TestFolder.h"
-#include "uninstaller/app/wizard/ButtonText.h"
 #include "uninstaller/app/Resource.h"
+#include "uninstaller/app/wizard/ButtonText.h"
 #include "uninstaller/app/wizard/WizardLayout.h"
 
 #include <commctrl.h>

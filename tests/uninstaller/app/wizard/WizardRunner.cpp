@@ -1,10 +1,10 @@
 #include "WizardRunner.h"
 
+#include "uninstaller/app/Resource.h"
 #include "uninstaller/app/wizard/MainWindow.h"
 #include "uninstaller/app/wizard/MessageLoop.h"
-#include "uninstaller/app/worker/RemovalWorker.h"
-#include "uninstaller/app/Resource.h"
 #include "uninstaller/app/wizard/WizardRun.h"
+#include "uninstaller/app/worker/RemovalWorker.h"
 #include "uninstaller/support/ini/MessageBoxes.h"
 
 #include <atomic>

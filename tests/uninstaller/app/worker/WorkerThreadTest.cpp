@@ -4,9 +4,9 @@
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "uninstaller/app/wizard/ProgressRange.h"
+#include "uninstaller/app/wizard/WizardMessages.h"
 #include "uninstaller/app/worker/RemovalWorker.h"
 #include "uninstaller/app/worker/StepPauses.h"
-#include "uninstaller/app/wizard/WizardMessages.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 #include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/services/Services.h"
 #include "uninstaller/support/system/OsKind.h"
 #include "uninstaller/support/system/Paths.h"
-#include "uninstaller/support/services/Services.h"
 
 #include <gtest/gtest.h>
 
