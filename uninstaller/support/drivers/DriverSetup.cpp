@@ -435,7 +435,9 @@ void DriverSetupRun::ResolveDriverImagePaths() {
 }
 
 // Every device of the id goes, not only the first: another one (a second port, or one
-// that is not plugged in now) would keep the driver and its package in use.
+// that is not plugged in now) would keep the driver and its package in use. A device
+// gone since the list was read (removed with its parent, or by another program) is
+// removed already, no failure.
 bool DriverSetupRun::RemoveDevices(bool* restart) const {
     std::vector<std::wstring> devices;
     DWORD error = system_.findDevices(hardwareId_, &devices);
@@ -447,6 +449,10 @@ bool DriverSetupRun::RemoveDevices(bool* restart) const {
     for (const std::wstring& device : devices) {
         DeviceRemoval removal;
         error = system_.removeDevice(device.c_str(), &removal);
+        if (error == ERROR_NO_SUCH_DEVINST) {
+            LogPrint(L"  Device is gone already : %s", device);
+            continue;
+        }
         if (error != 0) {
             LogPrint(L"  Deleted Driver(1) is failed(%s). - 0x%08x", hardwareId_, error);
             allRemoved = false;

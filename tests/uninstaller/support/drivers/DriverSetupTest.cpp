@@ -109,20 +109,37 @@ TEST_F(DriverSetup, RemovalTakesEveryDeviceOfTheIdItsPackageAndItsImage) {
 }
 
 TEST_F(DriverSetup, DeviceThatWillNotGoEndsTheRemovalWith15AndKeepsPackageAndImage) {
-    const std::wstring first = world_.AddDevice(HardwareId()).instanceId;
-    world_.AddDevice(HardwareId()).removeError = ERROR_ACCESS_DENIED;
-    const std::wstring third = world_.AddDevice(HardwareId()).instanceId;
-    Stage(L"oem5.inf", spec_, L"driver.inf");
-    PutInstalledImage();
+    const struct {
+        const char* what;
+        DWORD removeError;
+        ResultCode code;
+        bool packageAndImageGo;
+    } cases[] = {
+        {"the removal is refused", ERROR_ACCESS_DENIED, RESULT_REMOVE_FAILED, false},
+        {"gone since the list was read: removed already", ERROR_NO_SUCH_DEVINST, RESULT_SUCCESS, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.devices.clear();
+        world_.calls.clear();
+        world_.staged.clear();
+        const std::wstring first = world_.AddDevice(HardwareId()).instanceId;
+        world_.AddDevice(HardwareId()).removeError = c.removeError;
+        const std::wstring third = world_.AddDevice(HardwareId()).instanceId;
+        Stage(L"oem5.inf", spec_, L"driver.inf");
+        PutInstalledImage();
 
-    ResultCode code;
-    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
-    EXPECT_EQ(code, RESULT_REMOVE_FAILED);
-    EXPECT_FALSE(world_.HasDevice(first));
-    EXPECT_FALSE(world_.HasDevice(third));
-    EXPECT_EQ(world_.DevicesWithId(HardwareId()), 1u);
-    EXPECT_TRUE(world_.CallsStartingWith(L"uninstall").empty());
-    EXPECT_TRUE(Exists(InstalledImage()));
+        ResultCode code;
+        EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+        EXPECT_EQ(code, c.code);
+        EXPECT_FALSE(world_.HasDevice(first));
+        EXPECT_FALSE(world_.HasDevice(third));
+        if (!c.packageAndImageGo) {
+            EXPECT_EQ(world_.DevicesWithId(HardwareId()), 1u);
+        }
+        EXPECT_EQ(world_.CallsStartingWith(L"uninstall").size(), c.packageAndImageGo ? 1u : 0u);
+        EXPECT_EQ(Exists(InstalledImage()), !c.packageAndImageGo);
+    }
 }
 
 TEST_F(DriverSetup, PackageGoesThroughDifxapiWhenGivenElseThroughTheDriverStore) {
