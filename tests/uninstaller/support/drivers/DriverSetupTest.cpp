@@ -80,6 +80,17 @@ protected:
         return ZvSetupDriver(nullptr, &request, code);
     }
 
+    // A removal that ends with code 2 before it asks anything of the system: `device`
+    // and the one staged package stay.
+    void ExpectRemovalRefusedBeforeAnyChange(const std::wstring& device) {
+        ResultCode code;
+        EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+        EXPECT_EQ(code, RESULT_FILE_MISSING);
+        EXPECT_TRUE(world_.calls.empty());
+        EXPECT_TRUE(world_.HasDevice(device));
+        EXPECT_EQ(world_.staged.size(), 1u);
+    }
+
     InfSpec spec_;
     TestFolder folder_{L"unsupport_driversetup"};
     DriverWorld world_;
@@ -214,12 +225,7 @@ TEST_F(DriverSetup, MissingInfRemovesNothingBySomeStagedPackageOfItsName) {
     world_.AddDevice(HardwareId());
     ::DeleteFileW(Inf().c_str());
 
-    ResultCode code;
-    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
-    EXPECT_EQ(code, RESULT_FILE_MISSING);
-    EXPECT_TRUE(world_.calls.empty());
-    EXPECT_TRUE(world_.HasDevice(device));
-    EXPECT_EQ(world_.staged.size(), 1u);
+    ExpectRemovalRefusedBeforeAnyChange(device);
     EXPECT_TRUE(Exists(staged));
 }
 
@@ -315,12 +321,7 @@ TEST_F(DriverSetup, AnInfThatNamesAPathForItsFileOrServiceRemovesNothing) {
         PutInstalledImage();
         WriteBytes(decoy, "another driver");
 
-        ResultCode code;
-        EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
-        EXPECT_EQ(code, RESULT_FILE_MISSING);
-        EXPECT_TRUE(world_.calls.empty());
-        EXPECT_TRUE(world_.HasDevice(device));
-        EXPECT_EQ(world_.staged.size(), 1u);
+        ExpectRemovalRefusedBeforeAnyChange(device);
         EXPECT_TRUE(Exists(InstalledImage()));
         EXPECT_TRUE(Exists(decoy));
     }
