@@ -87,10 +87,11 @@ int MaskOf(int kind) {
 // Whether an entry's result lets the run go on, and whether it makes a restart due.
 // Drivers: 0, or 10 (done, effective after a restart). Services: 0, 12 (nothing to
 // remove), or, for a removal, 18: the service was deleted but did not stop within the
-// bound; it goes when its process ends, at the latest with the restart, so it counts as
-// removed and a restart is due. A reinstall that meets 18 has not created the new
-// service, and 17, a service installed that never reached RUNNING within the bound, is
-// a failure like any other code. Files: 0 only.
+// bound, or 10: it was stopped and another program had marked it for deletion already;
+// either goes at the latest with the restart, so it counts as removed and a restart is
+// due. A reinstall that meets 18 has not created the new service, and 17, a service
+// installed that never reached RUNNING within the bound, is a failure like any other
+// code. Files: 0 only.
 bool Succeeded(int kind, const ComponentEntry& entry, bool* restartDue) {
     const int result = entry.result;
     *restartDue = false;
@@ -99,7 +100,8 @@ bool Succeeded(int kind, const ComponentEntry& entry, bool* restartDue) {
             *restartDue = result == RESULT_RESTART_REQUIRED;
             return result == RESULT_SUCCESS || result == RESULT_RESTART_REQUIRED;
         case COMPONENT_KIND_SERVICE:
-            *restartDue = result == RESULT_SERVICE_STOP_FAILED && entry.mode == COMPONENT_MODE_UNINSTALL;
+            *restartDue = (result == RESULT_SERVICE_STOP_FAILED || result == RESULT_RESTART_REQUIRED) &&
+                          entry.mode == COMPONENT_MODE_UNINSTALL;
             return result == RESULT_SUCCESS || result == RESULT_NOT_INSTALLED || *restartDue;
         default:
             return result == RESULT_SUCCESS;

@@ -254,9 +254,28 @@ DWORD DeleteAtRestart(const wchar_t* path) {
     return ::MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? 0 : LastErrorOfFailure();
 }
 
-constexpr DriverSystem kSystemCalls = {FindDevices,    ReadDriverVersion, RemoveDevice,   CreateRootDevice,
-                                       UpdateDriver,   CopyOemInf,        ListStagedInfs, UninstallOemInf,
-                                       UninstallPackage, DeleteAtRestart};
+DWORD DeleteFileCall(const wchar_t* path) { return ::DeleteFileW(path) ? 0 : LastErrorOfFailure(); }
+
+DWORD OpenForDelete(const wchar_t* path) {
+    base::UniqueHandle file(::CreateFileW(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file ? 0 : LastErrorOfFailure();
+}
+
+// sfc.dll is looked up at run time: Windows before 2000 has no file protection and no
+// such library.
+bool IsWindowsFile(const wchar_t* path) {
+    base::UniqueModule sfc = LoadSystemLibrary(L"sfc.dll");
+    if (!sfc) return false;
+    using Function = BOOL(WINAPI*)(HANDLE, const wchar_t*);
+    const auto isProtected = FindSystemFunction<Function>(sfc.Get(), "SfcIsFileProtected");
+    return isProtected && isProtected(nullptr, path);
+}
+
+constexpr DriverSystem kSystemCalls = {FindDevices,      ReadDriverVersion, RemoveDevice,   CreateRootDevice,
+                                       UpdateDriver,     CopyOemInf,        ListStagedInfs, UninstallOemInf,
+                                       UninstallPackage, DeleteAtRestart,   DeleteFileCall, OpenForDelete,
+                                       IsWindowsFile};
 DriverSystem g_system = kSystemCalls;
 
 }  // namespace
@@ -280,3 +299,5 @@ int ReadDeviceKeyText(HDEVINFO devices, SP_DEVINFO_DATA* device, DWORD keyType, 
 void SetDriverSystem(const DriverSystem* system) { g_system = system ? *system : kSystemCalls; }
 
 const DriverSystem& GetDriverSystem() { return g_system; }
+
+const DriverSystem& SystemDriverCalls() { return kSystemCalls; }

@@ -74,8 +74,19 @@ struct DriverSystem {
     // Has the file deleted at the next restart (MoveFileExW, MOVEFILE_DELAY_UNTIL_REBOOT):
     // for a driver image that a loaded driver still holds.
     DWORD (*deleteAtRestart)(const wchar_t* path);
+    // Deletes the file (DeleteFileW).
+    DWORD (*deleteFile)(const wchar_t* path);
+    // Opens the file for deletion and closes it again, sharing everything: a file that
+    // is mapped as a loaded image opens so, one whose access rules refuse the deletion
+    // does not.
+    DWORD (*openForDelete)(const wchar_t* path);
+    // Whether Windows protects the file as one of its own (SfcIsFileProtected); false
+    // where the system has no file protection.
+    bool (*isWindowsFile)(const wchar_t* path);
 };
 
 // Tests stand in for the system here. Null: the real calls.
 void SetDriverSystem(const DriverSystem* system);
 const DriverSystem& GetDriverSystem();
+// The real calls, whatever stands in: for a stand-in that passes some of them on.
+const DriverSystem& SystemDriverCalls();

@@ -2,6 +2,7 @@
 
 #include "base/Handle.h"
 #include "base/Text.h"
+#include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/system/OsKind.h"
 #include "uninstaller/support/system/Paths.h"
 
@@ -75,7 +76,28 @@ bool CopyField(wchar_t* out, size_t capacity, const std::optional<std::wstring>&
     return field && !field->empty() && base::CopyText(out, capacity, *field);
 }
 
+// A file or service name of the INF, which the removal joins to the drivers folder and
+// to the services' key: anything but a plain name could reach another file or key, and
+// the INF is refused as a whole before anything of the driver is removed.
+bool CopyPlainName(wchar_t* out, size_t capacity, const std::optional<std::wstring>& field) {
+    if (!CopyField(out, capacity, field)) return false;
+    if (IsPlainFileName(out)) return true;
+    LogPrint(L"  Not a plain file name : %s", out);
+    out[0] = 0;
+    return false;
+}
+
 }  // namespace
+
+bool IsPlainFileName(const wchar_t* name) {
+    if (name == nullptr || *name == 0) return false;
+    bool dotsOnly = true;
+    for (const wchar_t* c = name; *c; ++c) {
+        if (*c < 32 || std::wcschr(L"\\/:*?\"<>|", *c)) return false;
+        if (*c != L'.') dotsOnly = false;
+    }
+    return !dotsOnly;
+}
 
 int CountSourceDisksFiles(DWORD osFlags, const wchar_t* infPath) {
     UniqueInf inf = OpenInf(infPath);
@@ -106,7 +128,7 @@ bool ParseDriverInf(DWORD osFlags, const wchar_t* infPath, const wchar_t* target
     // Include) is no service of this driver, and its image must never be taken for one.
     if (!FindLine(inf.Get(), *install + L".Services", L"AddService", &line)) return false;
     for (int i = 0; i < count; ++i) {
-        if (!CopyField(entries[i].serviceName, std::size(entries[i].serviceName), GetInfField(&line, 1)))
+        if (!CopyPlainName(entries[i].serviceName, std::size(entries[i].serviceName), GetInfField(&line, 1)))
             return false;
         if (!::SetupFindNextMatchLineW(&line, L"AddService", &line)) break;
     }
@@ -117,7 +139,7 @@ bool ParseDriverInf(DWORD osFlags, const wchar_t* infPath, const wchar_t* target
     int files = 0;
     while (files < count) {
         // The first field: a line may carry the source name and flags behind the file's.
-        if (!CopyField(entries[files].sysPath, std::size(entries[files].sysPath), GetInfField(&line, 1)))
+        if (!CopyPlainName(entries[files].sysPath, std::size(entries[files].sysPath), GetInfField(&line, 1)))
             return false;
         ++files;
         if (!::SetupFindNextLine(&line, &line)) break;

@@ -17,6 +17,10 @@ struct DriverFileEntry {
     wchar_t serviceName[260];   // field 1 of the AddService line at the same position
 };
 
+// A name that stays in the folder it is joined to: not empty, not dots alone, and none
+// of the characters Windows reserves in file names (\ / : * ? " < > | and controls).
+bool IsPlainFileName(const wchar_t* name);
+
 // The number of lines of the INF's [SourceDisksFiles] section: the larger count of the
 // architecture's decorated section (".amd64" with `osFlags` 0x2, else ".x86") and the
 // undecorated one; -1 when the INF cannot be opened or has neither section.
@@ -31,7 +35,8 @@ int CountSourceDisksFiles(DWORD osFlags, const wchar_t* infPath);
 // Windows, `osFlags` 0x2, else in the ".x86" ones, falling back to the undecorated
 // sections). The install section's ".NT" variant is taken when it has a CopyFiles line.
 // `filled` receives the number of entries that name a file. False when a section, line
-// or field that the driver needs is missing.
+// or field that the driver needs is missing, or when a file or service name is not a
+// plain file name (logged).
 bool ParseDriverInf(DWORD osFlags, const wchar_t* infPath, const wchar_t* targetOs, wchar_t* className,
                     wchar_t* hardwareId, DriverFileEntry* entries, int count, int* filled);
 

@@ -1,5 +1,6 @@
 #include "uninstaller/support/drivers/DriverSetup.h"
 
+#include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/support/drivers/DriverDevices.h"
 #include "uninstaller/support/drivers/DriverInf.h"
@@ -50,18 +51,21 @@ bool DriversFolder(wchar_t (&folder)[kPathChars]) {
     return AppendPath(folder, kPathChars, L"drivers") >= 0;
 }
 
-// Both folders as full paths, compared without regard to case.
+// Whether both paths name the same existing folder, by its identity on its volume: a
+// path may reach the drivers folder through another spelling (a short name, "..", a
+// link), and another folder may be spelt much like it.
 bool IsSameFolder(const wchar_t* a, const wchar_t* b) {
-    wchar_t fullA[kPathChars];
-    wchar_t fullB[kPathChars];
-    const DWORD lengthA = ::GetFullPathNameW(a, kPathChars, fullA, nullptr);
-    const DWORD lengthB = ::GetFullPathNameW(b, kPathChars, fullB, nullptr);
-    if (lengthA == 0 || lengthA >= kPathChars || lengthB == 0 || lengthB >= kPathChars) return false;
-    std::wstring left = fullA;
-    std::wstring right = fullB;
-    while (!left.empty() && left.back() == L'\\') left.pop_back();
-    while (!right.empty() && right.back() == L'\\') right.pop_back();
-    return _wcsicmp(left.c_str(), right.c_str()) == 0;
+    const auto identity = [](const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info) {
+        base::UniqueHandle folder(::CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return folder && ::GetFileInformationByHandle(folder.Get(), info) &&
+               (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    BY_HANDLE_FILE_INFORMATION infoA;
+    BY_HANDLE_FILE_INFORMATION infoB;
+    return identity(a, &infoA) && identity(b, &infoB) && infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+           infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
 }
 
 // The driver image that a service key names, when the key opens and has an ImagePath.
@@ -108,6 +112,7 @@ private:
     bool RemoveDevices(bool* restart) const;
     enum class PackageRemoval { Removed, NotListed, Failed };
     PackageRemoval RemoveDriverPackages(bool* restart) const;
+    bool IsInUse(const wchar_t* path, DWORD error) const;
     bool DeleteDriverFiles(bool* restart) const;
 
     HWND window_;
@@ -396,11 +401,12 @@ void DriverSetupRun::UninstallDriver() {
 }
 
 // Only a file of the driver's own is deleted: one that the INF copies, in the folder
-// where the installation put it. A service's ImagePath alone ties nothing to the
-// driver (the service may be another product's, or name any file on the disk), so an
-// image elsewhere or of another name is left, and the INF's file in the drivers folder
-// is taken instead, under the name the INF copies it to (with ".sys" put in place of
-// its extension it would be some other file).
+// where the installation put it, the drivers folder. A service's ImagePath alone ties
+// nothing to the driver (the service may be another product's, or name any file on the
+// disk): an image elsewhere or of another name is logged and left. Each entry's file is
+// the INF's own of its position, whatever image its service names: taking the image
+// instead would leave a file of the driver behind when a service names another entry's
+// file.
 void DriverSetupRun::ResolveDriverImagePaths() {
     wchar_t drivers[kPathChars] = {};
     if (!DriversFolder(drivers)) drivers[0] = 0;
@@ -419,21 +425,19 @@ void DriverSetupRun::ResolveDriverImagePaths() {
         const bool keyNamed = entry.serviceName[0] != 0 && AppendPath(keyPath, kPathChars, entry.serviceName) >= 0;
         LogPrint(L"  Open Driver InfoPath : %s", keyPath);
         wchar_t path[kPathChars] = {};
-        if (keyNamed && ServiceImageFile(keyPath, path) && !isDriverFile(path)) {
+        if (keyNamed && ServiceImageFile(keyPath, path) && !isDriverFile(path))
             LogPrint(L"  Not a file of the driver : %s", path);
+        if (!drivers[0] || !base::CopyText(path, drivers) || AppendPath(path, kPathChars, copied[i].c_str()) < 0)
             path[0] = 0;
-        }
-        if (path[0] == 0 &&
-            (!drivers[0] || !base::CopyText(path, drivers) || AppendPath(path, kPathChars, copied[i].c_str()) < 0)) {
-            path[0] = 0;
-        }
         LogPrint(L"  Delete SYS File      : %s", path);
         base::CopyText(entry.sysPath, path);
     }
 }
 
 // Every device of the id goes, not only the first: another one (a second port, or one
-// that is not plugged in now) would keep the driver and its package in use.
+// that is not plugged in now) would keep the driver and its package in use. A device
+// gone since the list was read (removed with its parent, or by another program) is
+// removed already, no failure.
 bool DriverSetupRun::RemoveDevices(bool* restart) const {
     std::vector<std::wstring> devices;
     DWORD error = system_.findDevices(hardwareId_, &devices);
@@ -445,6 +449,10 @@ bool DriverSetupRun::RemoveDevices(bool* restart) const {
     for (const std::wstring& device : devices) {
         DeviceRemoval removal;
         error = system_.removeDevice(device.c_str(), &removal);
+        if (error == ERROR_NO_SUCH_DEVINST) {
+            LogPrint(L"  Device is gone already : %s", device);
+            continue;
+        }
         if (error != 0) {
             LogPrint(L"  Deleted Driver(1) is failed(%s). - 0x%08x", hardwareId_, error);
             allRemoved = false;
@@ -487,23 +495,46 @@ DriverSetupRun::PackageRemoval DriverSetupRun::RemoveDriverPackages(bool* restar
     return outcome;
 }
 
-// False when a file could neither be deleted nor left to the restart.
+// Whether a file that would not go is in use: a sharing violation says so. "Access
+// denied" is said both for a mapped image, which Windows does not delete while it is
+// loaded, and for a file whose access rules refuse us: only the image still opens for
+// deletion.
+bool DriverSetupRun::IsInUse(const wchar_t* path, DWORD error) const {
+    if (error == ERROR_SHARING_VIOLATION) return true;
+    if (error != ERROR_ACCESS_DENIED) return false;
+    const DWORD opened = system_.openForDelete(path);
+    return opened == 0 || opened == ERROR_SHARING_VIOLATION;
+}
+
+// Deletes the driver's files. A file in use goes at the restart. A file that Windows
+// protects is Windows' own, which an INF may copy as well (a serial device's INF names
+// usbser.sys): it is kept, untouched, and that is no failure. False when a file of the
+// driver stays: refused by its access rules, or in use and not left to the restart.
 bool DriverSetupRun::DeleteDriverFiles(bool* restart) const {
     bool deleted = true;
     for (int i = 0; i < files_; ++i) {
         const wchar_t* path = entries_[i].sysPath;
         LogPrint(L"  Delete SYS File : %s", path);
         if (!FileExists(path)) continue;
-        ClearReadOnlyHidden(path);
-        if (::DeleteFileW(path)) continue;
-        LogPrint(L"    --> Error: 0x%08x", ::GetLastError());
-        // A driver that is still loaded keeps its file: it goes at the restart.
-        const DWORD error = system_.deleteAtRestart(path);
-        if (error == 0) {
-            *restart = true;
+        if (system_.isWindowsFile(path)) {
+            LogPrint(L"  Windows' own file, kept : %s", path);
             continue;
         }
-        LogPrint(L"    --> Delete at restart Error: 0x%08x", error);
+        const DWORD attributes = ::GetFileAttributesW(path);
+        ClearReadOnlyHidden(path);
+        DWORD error = system_.deleteFile(path);
+        if (error == 0) continue;
+        LogPrint(L"    --> Error: 0x%08x", error);
+        if (IsInUse(path, error)) {
+            error = system_.deleteAtRestart(path);
+            if (error == 0) {
+                *restart = true;
+                continue;
+            }
+            LogPrint(L"    --> Delete at restart Error: 0x%08x", error);
+        }
+        // What stays is as it was.
+        if (attributes != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(path, attributes);
         deleted = false;
     }
     return deleted;

@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "uninstaller/support/ini/IniList.h"
 #include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/services/ServiceControlApi.h"
 #include "uninstaller/support/system/FileVersion.h"
 #include "uninstaller/support/system/OsKind.h"
 #include "uninstaller/support/system/Paths.h"
@@ -22,7 +23,7 @@ struct ServiceHandleTraits {
     using Type = SC_HANDLE;
     static Type Invalid() { return nullptr; }
     static bool IsValid(Type h) { return h != nullptr; }
-    static void Close(Type h) { ::CloseServiceHandle(h); }
+    static void Close(Type h) { GetServiceControlApi().Close(h); }
 };
 using UniqueServiceHandle = base::ScopedHandle<ServiceHandleTraits>;
 
@@ -30,13 +31,11 @@ constexpr BYTE kModeVersionCheck = 3;
 constexpr BYTE kModeInstalledCheck = 4;
 constexpr DWORD kPathChars = 260;
 constexpr DWORD kRecordBytes = 520;
+// A service that changes its state between the look and each stop request is asked this
+// often, not for ever.
+constexpr int kStopRequests = 3;
 
 ServiceWaits waits = DefaultServiceWaits();
-OpenServiceManagerFunction g_openManager = nullptr;
-
-SC_HANDLE OpenServiceManager(DWORD access) {
-    return g_openManager ? g_openManager(nullptr, nullptr, access) : ::OpenSCManagerW(nullptr, nullptr, access);
-}
 
 bool IsEmpty(const wchar_t* text) { return !text || !*text; }
 
@@ -55,19 +54,73 @@ void LogFolders() {
     LogPrint(L"  Windows Folder : %s", folder);
 }
 
-// Polls the status until it leaves `pendingState` or the poll limit is reached.
-// Returns the last state seen, or 0 when a query failed.
-DWORD WaitWhilePending(SC_HANDLE service, DWORD pendingState, DWORD polls, bool* timedOut) {
+bool IsPending(DWORD state) {
+    return state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING || state == SERVICE_CONTINUE_PENDING ||
+           state == SERVICE_PAUSE_PENDING;
+}
+
+// The service's state, or 0 when it cannot be queried.
+DWORD QueryState(SC_HANDLE service) {
+    SERVICE_STATUS_PROCESS status = {};
+    return GetServiceControlApi().QueryStatus(service, &status) ? status.dwCurrentState : 0;
+}
+
+// Polls the status while the service is starting, stopping, pausing or continuing, for
+// at most `polls` polls. Returns the last state seen, or 0 when a query failed;
+// *timedOut when it was still pending at the bound.
+DWORD WaitWhilePending(SC_HANDLE service, DWORD polls, bool* timedOut) {
     *timedOut = false;
-    SERVICE_STATUS status = {};
     for (DWORD i = 0;; ++i) {
-        if (!::QueryServiceStatus(service, &status)) return 0;
-        if (status.dwCurrentState != pendingState) return status.dwCurrentState;
+        const DWORD state = QueryState(service);
+        if (!IsPending(state)) return state;
         if (i >= polls) {
             *timedOut = true;
-            return status.dwCurrentState;
+            return state;
         }
         ::Sleep(waits.pollMs);
+    }
+}
+
+DWORD PollsWhile(DWORD pendingState) {
+    return pendingState == SERVICE_START_PENDING ? waits.startPolls : waits.stopPolls;
+}
+
+// Brings the service to a stop before its deletion. A service that stopped on its own
+// between the look and the request (ERROR_SERVICE_NOT_ACTIVE), and one still starting or
+// stopping, which takes no request (ERROR_SERVICE_CANNOT_ACCEPT_CTRL), are in ordinary
+// states, not failures: the first is stopped, the second is waited for, within the bound,
+// and then asked again. Any other refusal is a failure (`*error`). *stillRunning: still
+// starting or stopping at the bound; it is deleted all the same and goes with its process.
+bool StopForDeletion(SC_HANDLE service, bool* stillRunning, DWORD* error) {
+    *stillRunning = false;
+    DWORD state = QueryState(service);
+    for (int request = 0;; ++request) {
+        if (IsPending(state)) {
+            state = WaitWhilePending(service, PollsWhile(state), stillRunning);
+            if (*stillRunning) return true;
+        }
+        if (state == 0) {
+            *error = ::GetLastError();
+            return false;
+        }
+        if (state == SERVICE_STOPPED) return true;
+        if (request == kStopRequests) {
+            *error = ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+            return false;
+        }
+        SERVICE_STATUS reply = {};
+        if (GetServiceControlApi().Control(service, SERVICE_CONTROL_STOP, &reply)) {
+            // Accepted: it goes once it has stopped, whatever it reports meanwhile.
+            WaitWhilePending(service, waits.stopPolls, stillRunning);
+            return true;
+        }
+        const DWORD refusal = ::GetLastError();
+        if (refusal == ERROR_SERVICE_NOT_ACTIVE) return true;
+        if (refusal != ERROR_SERVICE_CANNOT_ACCEPT_CTRL) {
+            *error = refusal;
+            return false;
+        }
+        state = QueryState(service);
     }
 }
 
@@ -83,13 +136,17 @@ int CouldNotLook(const wchar_t* frame, ResultCode* result, DWORD error) {
     return Finish(frame, result, RESULT_REGISTRY_READ_FAILED, 0);
 }
 
+// The service stays: its removal was refused or failed.
+int CouldNotRemove(const wchar_t* frame, ResultCode* result, DWORD error) {
+    LogPrint(L"    --> Error: 0x%08x", error);
+    return Finish(frame, result, RESULT_REMOVE_FAILED, 0);
+}
+
 }  // namespace
 
 ServiceWaits DefaultServiceWaits() { return ServiceWaits{1000, 30, 30, 1000}; }
 
 void SetServiceWaits(const ServiceWaits& newWaits) { waits = newWaits; }
-
-void SetServiceManagerOpener(OpenServiceManagerFunction open) { g_openManager = open; }
 
 ServicePresence QueryServiceInstalled(const wchar_t* serviceName, DWORD* error) {
     if (error) *error = 0;
@@ -97,10 +154,11 @@ ServicePresence QueryServiceInstalled(const wchar_t* serviceName, DWORD* error) 
     // Opening the service by its key name answers for services and drivers alike, and unlike a
     // failed enumeration it tells a service that does not exist from a manager that could not be
     // asked.
-    UniqueServiceHandle manager(OpenServiceManager(SC_MANAGER_CONNECT));
+    ServiceControlApi& api = GetServiceControlApi();
+    UniqueServiceHandle manager(api.OpenManager(SC_MANAGER_CONNECT));
     DWORD code = manager ? ERROR_SUCCESS : ::GetLastError();
     if (manager) {
-        UniqueServiceHandle service(::OpenServiceW(manager.Get(), serviceName, SERVICE_QUERY_STATUS));
+        UniqueServiceHandle service(api.Open(manager.Get(), serviceName, SERVICE_QUERY_STATUS));
         if (service) return ServicePresence::Installed;
         code = ::GetLastError();
         switch (code) {
@@ -177,7 +235,7 @@ int CreateAndStartService(const wchar_t* serviceName, const wchar_t* executableP
         std::memcpy(dependencyList.get(), dependencies, dependencyBytes);
     }
 
-    UniqueServiceHandle manager(OpenServiceManager(SC_MANAGER_ALL_ACCESS));
+    UniqueServiceHandle manager(GetServiceControlApi().OpenManager(SC_MANAGER_ALL_ACCESS));
     if (!manager) return 0;
     std::wstring imagePath = L"\"";
     imagePath += executablePath;
@@ -195,34 +253,40 @@ int CreateAndStartService(const wchar_t* serviceName, const wchar_t* executableP
     }
     if (::StartServiceW(service.Get(), 0, nullptr)) {
         bool timedOut = false;
-        DWORD state = WaitWhilePending(service.Get(), SERVICE_START_PENDING, waits.startPolls, &timedOut);
+        const DWORD state = WaitWhilePending(service.Get(), waits.startPolls, &timedOut);
         // A service that stopped again, or never got past its start, is reported.
         if (startTimedOut && (timedOut || state == SERVICE_STOPPED)) *startTimedOut = 1;
     }
     return 1;
 }
 
-int StopAndDeleteService(const wchar_t* serviceName, int* stopTimedOut) {
-    if (stopTimedOut) *stopTimedOut = 0;
-    if (IsEmpty(serviceName)) return 0;
-    UniqueServiceHandle manager(OpenServiceManager(SC_MANAGER_ALL_ACCESS));
-    if (!manager) return 0;
-    UniqueServiceHandle service(::OpenServiceW(manager.Get(), serviceName, SERVICE_ALL_ACCESS));
-    if (!service) return 0;
-    SERVICE_STATUS status = {};
-    if (!::QueryServiceStatus(service.Get(), &status)) return 0;
-
-    if (status.dwCurrentState != SERVICE_STOPPED) {
-        if (status.dwCurrentState != SERVICE_STOP_PENDING &&
-            !::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) {
-            return 0;
-        }
-        bool timedOut = false;
-        WaitWhilePending(service.Get(), SERVICE_STOP_PENDING, waits.stopPolls, &timedOut);
-        if (stopTimedOut && timedOut) *stopTimedOut = 1;
+ServiceRemoval StopAndDeleteService(const wchar_t* serviceName, DWORD* error) {
+    DWORD ignored = 0;
+    if (!error) error = &ignored;
+    *error = 0;
+    if (IsEmpty(serviceName)) return ServiceRemoval::Failed;
+    ServiceControlApi& api = GetServiceControlApi();
+    UniqueServiceHandle manager(api.OpenManager(SC_MANAGER_ALL_ACCESS));
+    if (!manager) {
+        *error = ::GetLastError();
+        return ServiceRemoval::Failed;
     }
+    UniqueServiceHandle service(api.Open(manager.Get(), serviceName, SERVICE_ALL_ACCESS));
+    if (!service) {
+        *error = ::GetLastError();
+        // Deleted by someone else since it was looked up: nothing of it is left to remove.
+        return *error == ERROR_SERVICE_DOES_NOT_EXIST ? ServiceRemoval::Gone : ServiceRemoval::Failed;
+    }
+    bool stillRunning = false;
+    if (!StopForDeletion(service.Get(), &stillRunning, error)) return ServiceRemoval::Failed;
     ::Sleep(waits.settleMs);
-    return ::DeleteService(service.Get()) ? 1 : 0;
+    if (api.Delete(service.Get())) return stillRunning ? ServiceRemoval::DeletedRunning : ServiceRemoval::Deleted;
+    *error = ::GetLastError();
+    // Another program deleted it first and still holds a handle to it (a services
+    // console left open): it goes when that handle closes, at the latest at the restart.
+    if (*error == ERROR_SERVICE_MARKED_FOR_DELETE)
+        return stillRunning ? ServiceRemoval::DeletedRunning : ServiceRemoval::MarkedBefore;
+    return ServiceRemoval::Failed;
 }
 
 int ZvServiceInstall(const wchar_t* serviceName, const wchar_t* executablePath, const wchar_t* description,
@@ -274,11 +338,14 @@ int ZvServiceInstall(const wchar_t* serviceName, const wchar_t* executablePath, 
 
     LogPrint(L"[3] Uninstall Service");
     if (installed) {
-        int stopTimedOut = 0;
-        if (!StopAndDeleteService(serviceName, &stopTimedOut)) return Finish(frame, result, RESULT_REMOVE_FAILED, 0);
+        DWORD error = 0;
+        const ServiceRemoval removal = StopAndDeleteService(serviceName, &error);
+        if (removal == ServiceRemoval::Failed) return CouldNotRemove(frame, result, error);
         // The old service goes only when its process ends; until then no service of its name
         // can be created, so the reinstall ends here with the uninstall's own code.
-        if (stopTimedOut) return Finish(frame, result, RESULT_SERVICE_STOP_FAILED, 0);
+        if (removal == ServiceRemoval::DeletedRunning) return Finish(frame, result, RESULT_SERVICE_STOP_FAILED, 0);
+        // One marked for deletion before goes when the last handle to it closes: the
+        // creation below succeeds once it has, and fails with code 14 while it has not.
         LogPrint(L"  Service Uninstall.");
     }
     LogPrint(L"[4] Install Service");
@@ -313,8 +380,15 @@ int ZvServiceUninstall(const wchar_t* serviceName, ResultCode* result) {
     if (presence == ServicePresence::Unknown) return CouldNotLook(frame, result, lookError);
     if (presence == ServicePresence::Missing) return Finish(frame, result, RESULT_NOT_INSTALLED, 1);
     LogPrint(L"[2] Uninstall Service");
-    int stopTimedOut = 0;
-    if (!StopAndDeleteService(serviceName, &stopTimedOut)) return Finish(frame, result, RESULT_REMOVE_FAILED, 0);
-    if (stopTimedOut) return Finish(frame, result, RESULT_SERVICE_STOP_FAILED, 0);
+    DWORD error = 0;
+    switch (StopAndDeleteService(serviceName, &error)) {
+        case ServiceRemoval::Failed: return CouldNotRemove(frame, result, error);
+        case ServiceRemoval::Gone: return Finish(frame, result, RESULT_NOT_INSTALLED, 1);
+        case ServiceRemoval::DeletedRunning: return Finish(frame, result, RESULT_SERVICE_STOP_FAILED, 0);
+        case ServiceRemoval::MarkedBefore:
+            LogPrint(L"  Service is marked for deletion: it goes at the restart.");
+            return Finish(frame, result, RESULT_RESTART_REQUIRED, 1);
+        case ServiceRemoval::Deleted: break;
+    }
     return Finish(frame, result, RESULT_SUCCESS, 1);
 }

@@ -21,8 +21,10 @@
 //     existing service could not be stopped or deleted), RESULT_SERVICE_STOP_FAILED
 //     (the existing service was deleted but did not stop within the stop bound: it
 //     goes when its process ends, and the new one is not created), RESULT_REGISTER_FAILED
-//     (not created; an existing service was removed before and stays removed), RESULT_REGISTRY_WRITE_FAILED
-//     (created and started, version not recorded), RESULT_SERVICE_RESTART_FAILED
+//     (not created; an existing service was removed before and stays removed, or is
+//     still there, marked for deletion, while another program holds it open),
+//     RESULT_REGISTRY_WRITE_FAILED (created and started, version not recorded),
+//     RESULT_SERVICE_RESTART_FAILED
 //     (created and recorded, but an accepted start did not reach the running state
 //     within the start bound, or it stopped again).
 int ZvServiceInstall(const wchar_t* serviceName, const wchar_t* executablePath, const wchar_t* description,
@@ -32,12 +34,15 @@ int ZvServiceInstall(const wchar_t* serviceName, const wchar_t* executablePath, 
 // Stops and deletes the service. Without `result` nothing happens and 0 is returned.
 // Otherwise `*result` is the outcome:
 //   returns 1: RESULT_SUCCESS (stopped and deleted), RESULT_NOT_INSTALLED (no service of
-//     that name), RESULT_NOT_TARGET_OS (Windows NT 4 and older, nothing done);
+//     that name, also when it went between the look and the removal), RESULT_NOT_TARGET_OS
+//     (Windows NT 4 and older, nothing done), RESULT_RESTART_REQUIRED (stopped, and
+//     already marked for deletion by another program that still holds it open: it goes
+//     when that program lets go of it, at the latest at the restart);
 //   returns 0: RESULT_BAD_ARGUMENT, RESULT_REGISTRY_READ_FAILED (the service manager could
 //     not be asked whether the service exists: nothing done), RESULT_REMOVE_FAILED (it
 //     could not be opened, refused the stop request or could not be deleted; it stays),
-//     RESULT_SERVICE_STOP_FAILED (it was still stopping at the stop bound and was deleted
-//     anyway: it is gone once its process ends, at the latest after a restart).
+//     RESULT_SERVICE_STOP_FAILED (it was still starting or stopping at the bound and was
+//     deleted anyway: it is gone once its process ends, at the latest after a restart).
 int ZvServiceUninstall(const wchar_t* serviceName, ResultCode* result);
 
 enum class ServicePresence { Missing, Installed, Unknown };
@@ -66,14 +71,22 @@ int CreateAndStartService(const wchar_t* serviceName, const wchar_t* executableP
                           const wchar_t* commandLine, const wchar_t* dependencies, DWORD dependencyBytes,
                           int* startTimedOut);
 
-// Stops the service and deletes it. 0 when it cannot be opened or refuses the stop
-// request; a service still stopping at the stop bound is deleted anyway and
-// *stopTimedOut becomes 1. 1 when the deletion was accepted.
-int StopAndDeleteService(const wchar_t* serviceName, int* stopTimedOut);
+enum class ServiceRemoval {
+    Failed,          // not opened, the stop refused, or not deleted: it stays
+    Gone,            // no such service (any more)
+    Deleted,         // stopped and deleted
+    DeletedRunning,  // still starting or stopping at the bound, and deleted: it goes with its process
+    MarkedBefore,    // stopped, and marked for deletion before by a handle still open elsewhere
+};
+// Stops the service and deletes it. A service that stops on its own meanwhile, or is
+// still starting or stopping (waited for within the bounds, then asked again), is no
+// failure. `error` (may be null) receives the Win32 code of a failure.
+ServiceRemoval StopAndDeleteService(const wchar_t* serviceName, DWORD* error);
 
 // How long the service operations wait: the status is polled every pollMs for at
-// most startPolls (after a start) or stopPolls (after a stop) times, and every
-// deletion waits settleMs first.
+// most startPolls (while it starts) or stopPolls (while it stops) times, and every
+// deletion waits settleMs first. The calls to the service manager are those of
+// ServiceControlApi.h.
 struct ServiceWaits {
     DWORD pollMs;
     DWORD startPolls;
@@ -82,7 +95,3 @@ struct ServiceWaits {
 };
 ServiceWaits DefaultServiceWaits();
 void SetServiceWaits(const ServiceWaits& waits);
-
-// Where the service manager is opened; tests make it fail. Null: OpenSCManagerW.
-using OpenServiceManagerFunction = SC_HANDLE(WINAPI*)(const wchar_t* machine, const wchar_t* database, DWORD access);
-void SetServiceManagerOpener(OpenServiceManagerFunction open);

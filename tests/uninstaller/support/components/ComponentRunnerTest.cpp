@@ -3,6 +3,7 @@
 #include "DriverInfText.h"
 #include "DriverWorld.h"
 #include "FakeKovrelDevice.h"
+#include "FakeServiceManager.h"
 #include "RootDevice.h"
 #include "SavedRegistryKey.h"
 #include "TestFolder.h"
@@ -351,6 +352,19 @@ TEST_F(ComponentRunner, ServiceThatWouldNotStopCountsAsRemovedOnlyForARemoval) {
         EXPECT_EQ(set_->restartDue, c.restartDue);
         EXPECT_EQ(ProgramRuns().size(), c.programRuns);
     }
+}
+
+TEST_F(ComponentRunner, ServiceMarkedForDeletionElsewhereCountsAsRemovedWithARestartDue) {
+    TestService service(L"marked");
+    FakeServiceManager manager;
+    manager.name = service.Name();
+    manager.markedForDelete = true;
+    RunServiceThenProgram(service, L"UNINSTALL");
+    EXPECT_EQ(set_->error->code, 0);
+    EXPECT_EQ(set_->services[0].result, RESULT_RESTART_REQUIRED);
+    EXPECT_EQ(set_->services[0].done, 1);
+    EXPECT_EQ(set_->restartDue, 1);
+    EXPECT_EQ(ProgramRuns().size(), 1u);
 }
 
 TEST_F(ComponentRunner, ServiceThatNeverStartedStopsTheRun) {

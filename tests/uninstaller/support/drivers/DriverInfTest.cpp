@@ -193,4 +193,17 @@ TEST_F(DriverInf, TellsAStagedCopyOfTheSameDriverByClassAndFirstModel) {
     EXPECT_STREQ(version, L"1.2.3.4");
 }
 
+TEST(DriverInfNames, OnlyAPlainFileNameStaysInItsFolder) {
+    for (const wchar_t* name : {L"zv.sys", L"zv", L".zv", L"zv.sys.", L"zv drv.sys", L"zv..sys"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(IsPlainFileName(name));
+    }
+    for (const wchar_t* name : {L"", L".", L"..", L"...", L"a\\zv.sys", L"zv.sys/..", L"/zv.sys", L"C:zv.sys",
+                                L"zv*.sys", L"zv?.sys", L"zv\"x", L"zv<x", L"zv>x", L"zv|x", L"zv\tx"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(IsPlainFileName(name));
+    }
+    EXPECT_FALSE(IsPlainFileName(nullptr));
+}
+
 }  // namespace

@@ -24,10 +24,13 @@ std::string DriverInfText(const InfSpec& driverInf) {
         "\r\n[DevInstall]\r\nCopyFiles=DevFiles\r\n"
         "\r\n[DevInstall.Services]\r\nAddService=" + driverInf.service + ",2,DevService\r\n"
         "\r\n[DevService]\r\nServiceType=1\r\nStartType=3\r\nErrorControl=1\r\nServiceBinary=%12%\\" + driverInf.file + "\r\n"
-        "\r\n[DevFiles]\r\n" + driverInf.file + "\r\n"
+        "\r\n[DevFiles]\r\n" + driverInf.file + "\r\n" + (driverInf.secondFile.empty() ? "" : driverInf.secondFile + "\r\n") +
         "\r\n[DestinationDirs]\r\nDefaultDestDir=12\r\n"
         "\r\n[SourceDisksNames]\r\n1=%Disk%,,,\r\n";
-    if (driverInf.sourceDisksFiles) text += "\r\n[SourceDisksFiles]\r\n" + driverInf.file + "=1\r\n";
+    if (driverInf.sourceDisksFiles) {
+        text += "\r\n[SourceDisksFiles]\r\n" + driverInf.file + "=1\r\n";
+        if (!driverInf.secondFile.empty()) text += driverInf.secondFile + "=1\r\n";
+    }
     text += "\r\n[Strings]\r\nMfg=\"Corvell\"\r\nDev=\"Test device\"\r\nDisk=\"Disk\"\r\n";
     return text;
 }

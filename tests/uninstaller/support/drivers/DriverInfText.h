@@ -9,6 +9,7 @@ struct InfSpec {
     std::string hardwareId = "ROOT\\ZVTESTDRV";
     std::string service = "zvtestdrv";
     std::string file = "zvtestdrv.sys";
+    std::string secondFile;  // empty: the INF copies one file
     std::string version = "1.2.3.0";
     bool sourceDisksFiles = true;  // false: no [SourceDisksFiles] section at all
 };

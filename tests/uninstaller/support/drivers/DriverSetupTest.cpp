@@ -3,6 +3,7 @@
 #include "DriverInfText.h"
 #include "DriverWorld.h"
 #include "FakeKovrelDevice.h"
+#include "FakeServiceManager.h"
 #include "TestFolder.h"
 #include "base/DebugOut.h"
 #include "base/Format.h"
@@ -57,7 +58,10 @@ protected:
     std::wstring Inf() const { return folder_.Path(L"driver.inf"); }
     std::wstring HardwareId() const { return Wide(spec_.hardwareId); }
     std::wstring InstalledImage() const { return DriversFolder() + L"\\" + Wide(spec_.file); }
-    void PutInstalledImage() const { WriteBytes(InstalledImage(), "installed image"); }
+    void PutInstalledImage() const {
+        ::SetFileAttributesW(InstalledImage().c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteBytes(InstalledImage(), "installed image");
+    }
 
     // A staged package: a copy of an INF under an oemNN name in the test folder.
     std::wstring Stage(const wchar_t* stagedName, const InfSpec& driverInf, const wchar_t* originalName) {
@@ -74,6 +78,17 @@ protected:
         request.size = sizeof(request);
         *code = static_cast<ResultCode>(0xFFFF);
         return ZvSetupDriver(nullptr, &request, code);
+    }
+
+    // A removal that ends with code 2 before it asks anything of the system: `device`
+    // and the one staged package stay.
+    void ExpectRemovalRefusedBeforeAnyChange(const std::wstring& device) {
+        ResultCode code;
+        EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+        EXPECT_EQ(code, RESULT_FILE_MISSING);
+        EXPECT_TRUE(world_.calls.empty());
+        EXPECT_TRUE(world_.HasDevice(device));
+        EXPECT_EQ(world_.staged.size(), 1u);
     }
 
     InfSpec spec_;
@@ -105,20 +120,37 @@ TEST_F(DriverSetup, RemovalTakesEveryDeviceOfTheIdItsPackageAndItsImage) {
 }
 
 TEST_F(DriverSetup, DeviceThatWillNotGoEndsTheRemovalWith15AndKeepsPackageAndImage) {
-    const std::wstring first = world_.AddDevice(HardwareId()).instanceId;
-    world_.AddDevice(HardwareId()).removeError = ERROR_ACCESS_DENIED;
-    const std::wstring third = world_.AddDevice(HardwareId()).instanceId;
-    Stage(L"oem5.inf", spec_, L"driver.inf");
-    PutInstalledImage();
+    const struct {
+        const char* what;
+        DWORD removeError;
+        ResultCode code;
+        bool packageAndImageGo;
+    } cases[] = {
+        {"the removal is refused", ERROR_ACCESS_DENIED, RESULT_REMOVE_FAILED, false},
+        {"gone since the list was read: removed already", ERROR_NO_SUCH_DEVINST, RESULT_SUCCESS, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.devices.clear();
+        world_.calls.clear();
+        world_.staged.clear();
+        const std::wstring first = world_.AddDevice(HardwareId()).instanceId;
+        world_.AddDevice(HardwareId()).removeError = c.removeError;
+        const std::wstring third = world_.AddDevice(HardwareId()).instanceId;
+        Stage(L"oem5.inf", spec_, L"driver.inf");
+        PutInstalledImage();
 
-    ResultCode code;
-    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
-    EXPECT_EQ(code, RESULT_REMOVE_FAILED);
-    EXPECT_FALSE(world_.HasDevice(first));
-    EXPECT_FALSE(world_.HasDevice(third));
-    EXPECT_EQ(world_.DevicesWithId(HardwareId()), 1u);
-    EXPECT_TRUE(world_.CallsStartingWith(L"uninstall").empty());
-    EXPECT_TRUE(Exists(InstalledImage()));
+        ResultCode code;
+        EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
+        EXPECT_EQ(code, c.code);
+        EXPECT_FALSE(world_.HasDevice(first));
+        EXPECT_FALSE(world_.HasDevice(third));
+        if (!c.packageAndImageGo) {
+            EXPECT_EQ(world_.DevicesWithId(HardwareId()), 1u);
+        }
+        EXPECT_EQ(world_.CallsStartingWith(L"uninstall").size(), c.packageAndImageGo ? 1u : 0u);
+        EXPECT_EQ(Exists(InstalledImage()), !c.packageAndImageGo);
+    }
 }
 
 TEST_F(DriverSetup, PackageGoesThroughDifxapiWhenGivenElseThroughTheDriverStore) {
@@ -193,33 +225,40 @@ TEST_F(DriverSetup, MissingInfRemovesNothingBySomeStagedPackageOfItsName) {
     world_.AddDevice(HardwareId());
     ::DeleteFileW(Inf().c_str());
 
-    ResultCode code;
-    EXPECT_EQ(Run(COMPONENT_MODE_UNINSTALL, &code), 0);
-    EXPECT_EQ(code, RESULT_FILE_MISSING);
-    EXPECT_TRUE(world_.calls.empty());
-    EXPECT_TRUE(world_.HasDevice(device));
-    EXPECT_EQ(world_.staged.size(), 1u);
+    ExpectRemovalRefusedBeforeAnyChange(device);
     EXPECT_TRUE(Exists(staged));
 }
 
 TEST_F(DriverSetup, WhatStaysOfTheDriverIsAFailure) {
+    // Only a file in use waits for the restart; Windows' own file is not the driver's.
     const struct {
         const char* what;
         DWORD listError;
         DWORD uninstallError;
-        bool imageHeld;          // the installed image cannot be deleted now
+        bool imageHeld;     // opened without sharing its deletion: a sharing violation
+        DWORD deleteError;  // the deletion fails with this instead
+        DWORD openError;    // and opening the image for deletion with this
+        bool windowsFile;   // Windows protects it
         DWORD restartDeleteError;
         ResultCode code;
         bool imageDeleted;
+        bool restartAsked;
     } cases[] = {
-        {"the staged packages cannot be listed: nothing more goes", ERROR_ACCESS_DENIED, 0, false, 0,
-         RESULT_REMOVE_FAILED, false},
-        {"the package stays in the driver store", 0, ERROR_INF_IN_USE_BY_DEVICES, false, 0, RESULT_REMOVE_FAILED,
-         true},
-        {"the image is held and cannot be left to the restart", 0, 0, true, ERROR_ACCESS_DENIED,
-         RESULT_REMOVE_FAILED, false},
-        {"the image is held and goes at the restart", 0, 0, true, 0, RESULT_RESTART_REQUIRED, false},
-        {"everything goes", 0, 0, false, 0, RESULT_SUCCESS, true},
+        {"the staged packages cannot be listed: nothing more goes", ERROR_ACCESS_DENIED, 0, false, 0, 0, false, 0,
+         RESULT_REMOVE_FAILED, false, false},
+        {"the package stays in the driver store", 0, ERROR_INF_IN_USE_BY_DEVICES, false, 0, 0, false, 0,
+         RESULT_REMOVE_FAILED, true, false},
+        {"held, and cannot be left to the restart", 0, 0, true, 0, 0, false, ERROR_ACCESS_DENIED,
+         RESULT_REMOVE_FAILED, false, true},
+        {"held: it goes at the restart", 0, 0, true, 0, 0, false, 0, RESULT_RESTART_REQUIRED, false, true},
+        {"access denied, but it opens for deletion (a loaded image): at the restart", 0, 0, false,
+         ERROR_ACCESS_DENIED, 0, false, 0, RESULT_RESTART_REQUIRED, false, true},
+        {"refused by its access rules: it stays, not left to the restart", 0, 0, false, ERROR_ACCESS_DENIED,
+         ERROR_ACCESS_DENIED, false, 0, RESULT_REMOVE_FAILED, false, false},
+        {"another failure: it stays", 0, 0, false, ERROR_WRITE_PROTECT, 0, false, 0, RESULT_REMOVE_FAILED, false,
+         false},
+        {"Windows' own file: kept untouched, no failure", 0, 0, false, 0, 0, true, 0, RESULT_SUCCESS, false, false},
+        {"everything goes", 0, 0, false, 0, 0, false, 0, RESULT_SUCCESS, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,8 +268,14 @@ TEST_F(DriverSetup, WhatStaysOfTheDriverIsAFailure) {
         const std::wstring staged = Stage(L"oem7.inf", spec_, L"driver.inf");
         world_.listError = c.listError;
         world_.uninstallOemError = c.uninstallError;
+        world_.deleteError = c.deleteError;
+        world_.openForDeleteError = c.openError;
+        world_.windowsFiles.clear();
+        if (c.windowsFile) world_.windowsFiles.push_back(InstalledImage());
         world_.restartDeleteError = c.restartDeleteError;
         PutInstalledImage();
+        ::SetFileAttributesW(InstalledImage().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+        const DWORD attributes = ::GetFileAttributesW(InstalledImage().c_str());
         base::UniqueHandle held;
         if (c.imageHeld) {
             held.Reset(::CreateFileW(InstalledImage().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -244,8 +289,66 @@ TEST_F(DriverSetup, WhatStaysOfTheDriverIsAFailure) {
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(world_.DevicesWithId(HardwareId()), 0u);
         EXPECT_EQ(!Exists(InstalledImage()), c.imageDeleted);
-        EXPECT_EQ(world_.CallsStartingWith(L"at restart").size(), c.imageHeld ? 1u : 0u);
+        EXPECT_EQ(world_.CallsStartingWith(L"at restart").size(), c.restartAsked ? 1u : 0u);
+        // An image that stays, and does not wait for the restart, is as it was.
+        if (!c.imageDeleted && (!c.restartAsked || c.restartDeleteError != 0)) {
+            EXPECT_EQ(::GetFileAttributesW(InstalledImage().c_str()), attributes);
+        }
     }
+}
+
+TEST_F(DriverSetup, AnInfThatNamesAPathForItsFileOrServiceRemovesNothing) {
+    // Joined to the drivers folder, such a name would reach a file beside or above it.
+    const std::wstring decoy = DriversFolder() + L"\\zvdecoy" + std::to_wstring(::GetCurrentProcessId()) + L".sys";
+    const std::string decoyName = base::WideToUtf8(decoy.substr(decoy.rfind(L'\\') + 1));
+    const struct {
+        std::string file;
+        std::string service;
+    } cases[] = {
+        {spec_.file + "/../" + decoyName, spec_.service},
+        {"..\\drivers\\" + decoyName, spec_.service},
+        {"..", spec_.service},
+        {spec_.file, "..\\" + spec_.service},
+    };
+    const std::wstring device = world_.AddDevice(HardwareId()).instanceId;
+    const std::wstring staged = Stage(L"oem5.inf", spec_, L"driver.inf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.service);
+        InfSpec bad = spec_;
+        bad.file = c.file;
+        bad.service = c.service;
+        folder_.WriteFile(L"driver.inf", DriverInfText(bad));
+        PutInstalledImage();
+        WriteBytes(decoy, "another driver");
+
+        ExpectRemovalRefusedBeforeAnyChange(device);
+        EXPECT_TRUE(Exists(InstalledImage()));
+        EXPECT_TRUE(Exists(decoy));
+    }
+    ::DeleteFileW(decoy.c_str());
+}
+
+TEST_F(DriverSetup, EveryFileOfTheInfGoesWhicheverFileItsServiceNames) {
+    // One service for two files, its image the second: the first goes as well.
+    spec_.secondFile = base::Format("zvt%ub.sys", ::GetCurrentProcessId());
+    WriteInf();
+    const std::wstring second = DriversFolder() + L"\\" + Wide(spec_.secondFile);
+    const std::wstring keyPath = L"System\\CurrentControlSet\\Services\\" + Wide(spec_.service);
+    const std::wstring image = L"\\SystemRoot\\System32\\drivers\\" + Wide(spec_.secondFile);
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, keyPath.c_str(), L"ImagePath", REG_EXPAND_SZ, image.c_str(),
+                                static_cast<DWORD>((image.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    PutInstalledImage();
+    WriteBytes(second, "second image");
+
+    ResultCode code;
+    Run(COMPONENT_MODE_UNINSTALL, &code);
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
+    const bool secondStays = Exists(second);
+    ::DeleteFileW(second.c_str());
+    EXPECT_EQ(code, RESULT_SUCCESS);
+    EXPECT_FALSE(Exists(InstalledImage()));
+    EXPECT_FALSE(secondStays);
 }
 
 TEST_F(DriverSetup, InstallAndChecksNeedTheFiles) {
@@ -374,11 +477,6 @@ TEST_F(DriverSetup, ChecksAnswerWithoutChangingAnything) {
     EXPECT_EQ(code, RESULT_NO_PROCESS);
 }
 
-SC_HANDLE WINAPI RefusingManager(const wchar_t*, const wchar_t*, DWORD) {
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-}
-
 TEST_F(DriverSetup, DevicesThatCannotBeListedAreNoMissingDriver) {
     // Read as "not installed", the install would add a second device and the checks would
     // answer for a driver they never saw.
@@ -397,11 +495,10 @@ TEST_F(DriverSetup, DevicesThatCannotBeListedAreNoMissingDriver) {
     // A network transport is looked for among the services.
     spec_.className = "NetTrans";
     WriteInf();
-    SetServiceManagerOpener(RefusingManager);
+    FakeServiceManager refusing;
+    refusing.managerError = ERROR_ACCESS_DENIED;
     ResultCode code;
-    const int returned = Run(COMPONENT_MODE_ICHECK, &code);
-    SetServiceManagerOpener(nullptr);
-    EXPECT_EQ(returned, 0);
+    EXPECT_EQ(Run(COMPONENT_MODE_ICHECK, &code), 0);
     EXPECT_EQ(code, RESULT_REGISTRY_READ_FAILED);
 }
 

@@ -105,9 +105,26 @@ DWORD DeleteAtRestart(const wchar_t* path) {
     return g_world->restartDeleteError;
 }
 
-constexpr DriverSystem kWorldCalls = {FindDevices,    ReadDriverVersion, RemoveDevice,   CreateRootDevice,
-                                      UpdateDriver,   CopyOemInf,        ListStagedInfs, UninstallOemInf,
-                                      UninstallPackage, DeleteAtRestart};
+DWORD DeleteFileCall(const wchar_t* path) {
+    if (g_world->deleteError != 0) return g_world->deleteError;
+    return SystemDriverCalls().deleteFile(path);
+}
+
+DWORD OpenForDelete(const wchar_t* path) {
+    if (g_world->openForDeleteError != 0) return g_world->openForDeleteError;
+    return SystemDriverCalls().openForDelete(path);
+}
+
+bool IsWindowsFile(const wchar_t* path) {
+    const auto& files = g_world->windowsFiles;
+    return std::any_of(files.begin(), files.end(),
+                       [&](const std::wstring& file) { return _wcsicmp(file.c_str(), path) == 0; });
+}
+
+constexpr DriverSystem kWorldCalls = {FindDevices,      ReadDriverVersion, RemoveDevice,   CreateRootDevice,
+                                      UpdateDriver,     CopyOemInf,        ListStagedInfs, UninstallOemInf,
+                                      UninstallPackage, DeleteAtRestart,   DeleteFileCall, OpenForDelete,
+                                      IsWindowsFile};
 
 }  // namespace
 

@@ -41,6 +41,10 @@ public:
     bool packageRestart = false;
     DWORD listError = 0;           // the staged packages cannot be listed
     DWORD restartDeleteError = 0;  // a file cannot be left to the restart
+    // Files are deleted and opened for deletion for real unless these say otherwise.
+    DWORD deleteError = 0;         // a file deletion fails with this, the file stays
+    DWORD openForDeleteError = 0;  // opening a file for deletion fails with this
+    std::vector<std::wstring> windowsFiles;  // the files Windows protects
 
     // What was asked, one line a call: "create <id>", "update <id> <inf>",
     // "copy <inf> <folder>", "remove <instance>", "uninstall <inf>",

@@ -1,6 +1,7 @@
 #include "uninstaller/support/services/Services.h"
 
 #include "base/DebugOut.h"
+#include "FakeServiceManager.h"
 #include "base/Format.h"
 #include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/system/OsKind.h"
@@ -475,26 +476,24 @@ TEST_F(ServicesTest, ReinstallOfAServiceThatWillNotStopReportsTheStopBound) {
     EXPECT_TRUE(name.WaitGone());
 }
 
-SC_HANDLE WINAPI RefusingManager(const wchar_t*, const wchar_t*, DWORD) {
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-}
-
 TEST_F(ServicesTest, ManagerThatCannotBeAskedIsNoMissingService) {
     TestServiceName name(L"unasked");
     ASSERT_EQ(Install(name, VersionedService()), RESULT_SUCCESS);
-    SetServiceManagerOpener(RefusingManager);
     DWORD error = 0;
-    EXPECT_EQ(QueryServiceInstalled(name.get(), &error), ServicePresence::Unknown);
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(IsServiceInstalled(name.get()), 0);
-    int returned = 1;
-    EXPECT_EQ(Install(name, VersionedService(), L"", kInstalledCheck, &returned), RESULT_REGISTRY_READ_FAILED);
-    EXPECT_EQ(returned, 0);
-    ResultCode code = RESULT_SUCCESS;
-    EXPECT_EQ(ZvServiceUninstall(name.get(), &code), 0);
-    EXPECT_EQ(code, RESULT_REGISTRY_READ_FAILED);
-    SetServiceManagerOpener(nullptr);
+    {
+        FakeServiceManager refusing;
+        refusing.name = name.get();
+        refusing.managerError = ERROR_ACCESS_DENIED;
+        EXPECT_EQ(QueryServiceInstalled(name.get(), &error), ServicePresence::Unknown);
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(IsServiceInstalled(name.get()), 0);
+        int returned = 1;
+        EXPECT_EQ(Install(name, VersionedService(), L"", kInstalledCheck, &returned), RESULT_REGISTRY_READ_FAILED);
+        EXPECT_EQ(returned, 0);
+        ResultCode code = RESULT_SUCCESS;
+        EXPECT_EQ(ZvServiceUninstall(name.get(), &code), 0);
+        EXPECT_EQ(code, RESULT_REGISTRY_READ_FAILED);
+    }
 
     EXPECT_EQ(QueryServiceInstalled(name.get(), &error), ServicePresence::Installed);
     EXPECT_EQ(error, 0u);
@@ -503,6 +502,72 @@ TEST_F(ServicesTest, ManagerThatCannotBeAskedIsNoMissingService) {
     EXPECT_EQ(QueryServiceInstalled(upper.c_str(), nullptr), ServicePresence::Installed);
     EXPECT_EQ(QueryServiceInstalled(L"ZvTestSvc_never_created", nullptr), ServicePresence::Missing);
     EXPECT_EQ(QueryServiceInstalled(L"", nullptr), ServicePresence::Missing);
+}
+
+TEST(ServiceRemoval, OrdinaryStatesOfAServiceAreNoFailure) {
+    // The bound is three polls; -1 keeps a service pending for ever.
+    SetServiceWaits(ServiceWaits{0, 3, 3, 0});
+    const struct {
+        const char* what;
+        DWORD state;
+        int pendingQueries;
+        DWORD stateAtStopRequest;  // what the service has become when the request comes
+        DWORD stopError;
+        int stopQueries;
+        bool markedBefore;
+        DWORD deleteError;
+        int opensBeforeGone;
+        ResultCode code;
+        int returned;
+        int stopRequests;
+        bool deletionAsked;
+    } cases[] = {
+        {"running: stopped and deleted", SERVICE_RUNNING, 0, 0, 0, 1, false, 0, -1, RESULT_SUCCESS, 1, 1, true},
+        {"stopped already", SERVICE_STOPPED, 0, 0, 0, 1, false, 0, -1, RESULT_SUCCESS, 1, 0, true},
+        {"still stopping: waited for", SERVICE_STOP_PENDING, 2, 0, 0, 1, false, 0, -1, RESULT_SUCCESS, 1, 0, true},
+        {"stopped on its own between the look and the request", SERVICE_RUNNING, 0, SERVICE_STOPPED, 0, 1, false,
+         0, -1, RESULT_SUCCESS, 1, 1, true},
+        {"still starting: waited for, then stopped", SERVICE_START_PENDING, 2, 0, 0, 1, false, 0, -1,
+         RESULT_SUCCESS, 1, 1, true},
+        {"starting again when the request comes: waited for, asked again", SERVICE_RUNNING, 0,
+         SERVICE_START_PENDING, 0, 1, false, 0, -1, RESULT_SUCCESS, 1, 2, true},
+        {"stopping already when the request comes", SERVICE_RUNNING, 0, SERVICE_STOP_PENDING, 0, 1, false, 0, -1,
+         RESULT_SUCCESS, 1, 1, true},
+        {"marked for deletion by another program: done, a restart is due", SERVICE_RUNNING, 0, 0, 0, 1, true, 0,
+         -1, RESULT_RESTART_REQUIRED, 1, 1, true},
+        {"gone between the look and the removal", SERVICE_RUNNING, 0, 0, 0, 1, false, 0, 1, RESULT_NOT_INSTALLED, 1,
+         0, false},
+        {"still starting at the bound: deleted, it goes with its process", SERVICE_START_PENDING, -1, 0, 0, 1, false,
+         0, -1, RESULT_SERVICE_STOP_FAILED, 0, 0, true},
+        {"still stopping at the bound", SERVICE_RUNNING, 0, 0, 0, -1, false, 0, -1, RESULT_SERVICE_STOP_FAILED, 0, 1,
+         true},
+        {"refuses the stop", SERVICE_RUNNING, 0, 0, ERROR_INVALID_SERVICE_CONTROL, 1, false, 0, -1,
+         RESULT_REMOVE_FAILED, 0, 1, false},
+        {"other services depend on it", SERVICE_RUNNING, 0, 0, ERROR_DEPENDENT_SERVICES_RUNNING, 1, false, 0, -1,
+         RESULT_REMOVE_FAILED, 0, 1, false},
+        {"its control handler does not answer", SERVICE_RUNNING, 0, 0, ERROR_SERVICE_REQUEST_TIMEOUT, 1, false, 0,
+         -1, RESULT_REMOVE_FAILED, 0, 1, false},
+        {"the deletion is refused", SERVICE_STOPPED, 0, 0, 0, 1, false, ERROR_ACCESS_DENIED, -1,
+         RESULT_REMOVE_FAILED, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServiceManager manager;
+        manager.Enter(c.state, c.pendingQueries);
+        manager.stateAtStopRequest = c.stateAtStopRequest;
+        manager.stopError = c.stopError;
+        manager.stopQueries = c.stopQueries;
+        manager.markedForDelete = c.markedBefore;
+        manager.deleteError = c.deleteError;
+        manager.opensBeforeGone = c.opensBeforeGone;
+        ResultCode code = RESULT_BAD_ARGUMENT;
+        EXPECT_EQ(ZvServiceUninstall(manager.name.c_str(), &code), c.returned);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(manager.stopRequests, c.stopRequests);
+        EXPECT_EQ(manager.deletions, c.deletionAsked ? 1 : 0);
+        EXPECT_EQ(manager.openHandles, 0);
+    }
+    SetServiceWaits(DefaultServiceWaits());
 }
 
 }  // namespace
