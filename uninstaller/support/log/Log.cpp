@@ -22,6 +22,15 @@ std::mutex g_lineLock;
 wchar_t g_logPath[MAX_PATH] = {};
 DWORD g_folderAttribute = FILE_ATTRIBUTE_NORMAL;
 int g_foldersCreated = 0;
+// The identity of the log file once a line found it where its path says, as a plain
+// file; later lines that open the same file need not look where it lies again.
+struct VerifiedFile {
+    bool known = false;
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+};
+VerifiedFile g_verified;
 LogClock g_clock = nullptr;
 FinalPathCall g_finalPath = nullptr;
 
@@ -135,28 +144,46 @@ base::UniqueHandle OpenPlainFolder(const std::wstring& folder) {
     return handle;
 }
 
+// Append-only access makes every write land at the end, also against other processes (the
+// second stage) that append to the same file. A link is opened as itself, and refused.
+base::UniqueHandle OpenForAppending(const wchar_t* path, DWORD disposition) {
+    return base::UniqueHandle(::CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// A file on a disk with one name, not a link: no device, folder or second name of
+// another file.
+bool IsPlainFile(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+    return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, info) &&
+           (info->dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+           info->nNumberOfLinks == 1;
+}
+
 // Opens the log file for appending, creating it when absent, only when it is a plain file
 // where the path says, in a plain folder. The run has administrator rights and the path
 // may lie where any user can create names first (the root of the Windows drive, the
 // temporary folder): a link, a second name of another file (a hard link), a device or a
 // folder there must not make us write to what it reaches. `created` tells whether this
-// open made the file.
+// open made the file. Once a line has found the file so, the next ones only check that
+// the path still reaches that same plain file.
 base::UniqueHandle OpenLogFile(const wchar_t* path, bool* created) {
+    *created = false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (g_verified.known) {
+        base::UniqueHandle file = OpenForAppending(path, OPEN_EXISTING);
+        if (file && IsPlainFile(file.Get(), &info) && info.dwVolumeSerialNumber == g_verified.volume &&
+            info.nFileIndexHigh == g_verified.indexHigh && info.nFileIndexLow == g_verified.indexLow)
+            return file;
+        g_verified.known = false;
+    }
     const base::UniqueHandle folder = OpenPlainFolder(HoldingFolder(path));
     if (!folder) return base::UniqueHandle();
-    // Append-only access makes every write land at the end, also against other processes
-    // (the second stage) that append to the same file. A link is opened as itself, and
-    // then refused below.
-    base::UniqueHandle file(::CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    base::UniqueHandle file = OpenForAppending(path, OPEN_ALWAYS);
     if (!file) return base::UniqueHandle();
     *created = ::GetLastError() != ERROR_ALREADY_EXISTS;
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (::GetFileType(file.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file.Get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        info.nNumberOfLinks != 1 || !IsAtPath(file.Get(), path))
-        return base::UniqueHandle();
+    if (!IsPlainFile(file.Get(), &info) || !IsAtPath(file.Get(), path)) return base::UniqueHandle();
+    g_verified = {true, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     return file;
 }
 
@@ -235,8 +262,10 @@ void SetLogPath(const wchar_t* value) {
     std::wstring path;
     bool hide = false;
     if (!ResolveLogPath(value, &path, &hide)) return;
+    std::lock_guard<std::mutex> lock(g_lineLock);
     if (hide) g_folderAttribute = FILE_ATTRIBUTE_HIDDEN;
     base::CopyText(g_logPath, path);
+    g_verified = {};
 }
 
 const wchar_t* GetLogPath() { return g_logPath; }
@@ -249,6 +278,7 @@ void ResetLog() {
     g_logPath[0] = 0;
     g_folderAttribute = FILE_ATTRIBUTE_NORMAL;
     g_foldersCreated = 0;
+    g_verified = {};
 }
 
 void SetLogClock(LogClock clock) { g_clock = clock; }
