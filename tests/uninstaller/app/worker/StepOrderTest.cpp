@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "FakeKovrelDevice.h"
 #include "FakeSpooler.h"
+#include "RecordedCreations.h"
 #include "TestFileType.h"
 #include "TestFolder.h"
 #include "base/Format.h"
@@ -11,7 +12,6 @@
 #include "uninstaller/app/worker/RemovalSteps.h"
 #include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/support/log/Log.h"
-#include "uninstaller/support/system/ProgramStart.h"
 
 #include <gtest/gtest.h>
 
@@ -260,17 +260,6 @@ TEST_F(WorkerPrograms, PreStartProgramsRunInTurnAndMissingOnesArePassedOver) {
     EXPECT_EQ(-1, log.Find(L"  Application(Execute) : " + folder_.Path(L"missing.cmd")));
 }
 
-// What CreateProcessW was asked to start; it refuses, as for a file that is no program.
-std::vector<std::wstring> g_creations;
-
-BOOL WINAPI RefusingCreateProcess(const wchar_t* application, wchar_t* commandLine, SECURITY_ATTRIBUTES*,
-                                  SECURITY_ATTRIBUTES*, BOOL, DWORD, void*, const wchar_t*, STARTUPINFOW*,
-                                  PROCESS_INFORMATION*) {
-    g_creations.push_back(std::wstring(application) + L"|" + commandLine);
-    ::SetLastError(ERROR_BAD_EXE_FORMAT);
-    return FALSE;
-}
-
 TEST_F(WorkerPrograms, PreStartProgramsStartThemselvesAndWhatOnlyTheUserOpensIsRefused) {
     // The user's unelevated programs may write the user's classes; the shell would take
     // the program for an .exe or a document from there and run it with our rights.
@@ -282,15 +271,16 @@ TEST_F(WorkerPrograms, PreStartProgramsStartThemselvesAndWhatOnlyTheUserOpensIsR
     folder_.WriteFile(L"notes" + userOnly, "notes");
     WriteIniFile(listIni_, base::Format(L"[INSTALL]\r\nPRESTART_00=%s\r\nPRESTART_01=%s\r\n",
                                         folder_.Path(L"tool.exe"), folder_.Path(L"notes" + userOnly)));
-    g_creations.clear();
-    SetCreateProcessCall(RefusingCreateProcess);
+    // Refused as for a file that is no program.
+    const RecordedCreations creations(ERROR_BAD_EXE_FORMAT);
     LogCapture log;
     TestState state(listIni_, uiIni_, RUNFLAG_SILENT);
     EXPECT_EQ(1, RunPreStartApplications(nullptr, state.get()));
-    SetCreateProcessCall(nullptr);
 
     const std::wstring tool = folder_.Path(L"tool.exe");
-    EXPECT_EQ(g_creations, std::vector<std::wstring>{tool + L"|\"" + tool + L"\" -dlogout"});
+    ASSERT_EQ(1u, creations.Creations().size());
+    EXPECT_EQ(tool, creations.Creations()[0].application);
+    EXPECT_EQ(L"\"" + tool + L"\" -dlogout", creations.Creations()[0].commandLine);
     // A program that cannot start is logged without a box and not waited for.
     const int failed = log.Find(L"  Application(Execute) : " + tool);
     ASSERT_GE(failed, 0);

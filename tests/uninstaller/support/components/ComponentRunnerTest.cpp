@@ -5,6 +5,7 @@
 #include "FakeKovrelDevice.h"
 #include "RootDevice.h"
 #include "SavedRegistryKey.h"
+#include "RecordedCreations.h"
 #include "TestFileType.h"
 #include "TestFolder.h"
 #include "base/Format.h"
@@ -15,7 +16,6 @@
 #include "uninstaller/support/components/DriverUse.h"
 #include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/services/Services.h"
-#include "uninstaller/support/system/ProgramStart.h"
 
 #include <gtest/gtest.h>
 
@@ -407,17 +407,6 @@ TEST_F(ComponentRunner, ProgramThatNeverEndsFailsAtTheBound) {
     EXPECT_EQ(runs.size(), 1u);
 }
 
-// The programs CreateProcessW was asked to start; they are started.
-std::vector<std::wstring> g_started;
-
-BOOL WINAPI StartingCreateProcess(const wchar_t* application, wchar_t* commandLine, SECURITY_ATTRIBUTES* process,
-                                  SECURITY_ATTRIBUTES* thread, BOOL inherit, DWORD flags, void* environment,
-                                  const wchar_t* folder, STARTUPINFOW* startup, PROCESS_INFORMATION* started) {
-    g_started.push_back(application);
-    return ::CreateProcessW(application, commandLine, process, thread, inherit, flags, environment, folder, startup,
-                            started);
-}
-
 TEST_F(ComponentRunner, AProgramStartsItselfWhateverTheUsersClassesSay) {
     // The user's unelevated programs may write the user's classes; the shell would run an
     // "exefile" command there with our rights for the product's .exe.
@@ -425,12 +414,14 @@ TEST_F(ComponentRunner, AProgramStartsItselfWhateverTheUsersClassesSay) {
     ASSERT_TRUE(::CopyFileW(Helper().c_str(), decoy.c_str(), FALSE));
     const TestFileType userExe(HKEY_CURRENT_USER, L".exe", L"exefile", L"\"" + decoy + L"\" decoy \"%1\" %*");
     Programs({{L"Prog", L"UNINSTALL", L"-a"}});
-    g_started.clear();
-    SetCreateProcessCall(StartingCreateProcess);
-    LoadAndRun(L"");
-    SetCreateProcessCall(nullptr);
+    std::vector<std::wstring> started;
+    {
+        const RecordedCreations creations(ERROR_SUCCESS);
+        LoadAndRun(L"");
+        started = creations.Applications();
+    }
     EXPECT_EQ(set_->error->code, 0);
-    EXPECT_EQ(g_started, std::vector<std::wstring>{Helper()});
+    EXPECT_EQ(started, std::vector<std::wstring>{Helper()});
     const std::vector<ProgramRun> runs = ProgramRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].arguments, "-a -dlog");
@@ -454,12 +445,14 @@ TEST_F(ComponentRunner, ADocumentOpensOnlyByTheMachinesCommandForItsType) {
     folder_.WriteFile(L"list" + userOnly, "document");
     base::CopyText(set_->files[0].filePath, document);
     base::CopyText(set_->files[1].filePath, odd);
-    g_started.clear();
-    SetCreateProcessCall(StartingCreateProcess);
-    RunComponents(nullptr, set_, 7);
-    SetCreateProcessCall(nullptr);
+    std::vector<std::wstring> started;
+    {
+        const RecordedCreations creations(ERROR_SUCCESS);
+        RunComponents(nullptr, set_, 7);
+        started = creations.Applications();
+    }
 
-    EXPECT_EQ(g_started, std::vector<std::wstring>{Helper()});
+    EXPECT_EQ(started, std::vector<std::wstring>{Helper()});
     const std::vector<ProgramRun> runs = ProgramRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].arguments, "doc \"" + base::WideToUtf8(document) + "\" -a -dlog");
@@ -473,18 +466,13 @@ TEST_F(ComponentRunner, ADocumentOpensOnlyByTheMachinesCommandForItsType) {
               log.end());
 }
 
-// A program the system will not start.
-BOOL WINAPI FailingCreateProcess(const wchar_t*, wchar_t*, SECURITY_ATTRIBUTES*, SECURITY_ATTRIBUTES*, BOOL, DWORD,
-                                 void*, const wchar_t*, STARTUPINFOW*, PROCESS_INFORMATION*) {
-    ::SetLastError(ERROR_BAD_EXE_FORMAT);
-    return FALSE;
-}
-
 TEST_F(ComponentRunner, ProgramThatCannotStartIsLoggedAndFailsTheRun) {
     Programs({{L"Broken", L"UNINSTALL", L""}, {L"Next", L"UNINSTALL", L""}});
-    SetCreateProcessCall(FailingCreateProcess);
-    LoadAndRun(L"");
-    SetCreateProcessCall(nullptr);
+    {
+        // Refused as for a file that is no program.
+        const RecordedCreations creations(ERROR_BAD_EXE_FORMAT);
+        LoadAndRun(L"");
+    }
     EXPECT_EQ(set_->error->code, RESULT_BAD_ARGUMENT);
     EXPECT_STREQ(set_->error->name, L"Broken");
     EXPECT_EQ(set_->files[0].done, 0);

@@ -3,6 +3,7 @@
 // classes or variables name.
 #include "uninstaller/support/system/ProgramStart.h"
 
+#include "RecordedCreations.h"
 #include "TestFileType.h"
 #include "TestFolder.h"
 #include "base/Format.h"
@@ -16,25 +17,6 @@
 
 namespace {
 
-// What the process would have been created with.
-struct Creation {
-    std::wstring application;
-    std::wstring commandLine;
-    std::wstring folder;
-    WORD show = 0;
-};
-std::vector<Creation> g_creations;
-
-// Records the creation and refuses it, so that nothing runs.
-BOOL WINAPI RecordingCreateProcess(const wchar_t* application, wchar_t* commandLine, SECURITY_ATTRIBUTES*,
-                                   SECURITY_ATTRIBUTES*, BOOL, DWORD, void*, const wchar_t* folder,
-                                   STARTUPINFOW* startup, PROCESS_INFORMATION*) {
-    g_creations.push_back({application ? application : L"", commandLine ? commandLine : L"", folder ? folder : L"",
-                           (startup->dwFlags & STARTF_USESHOWWINDOW) ? startup->wShowWindow : WORD(0xFFFF)});
-    ::SetLastError(ERROR_CANCELLED);
-    return FALSE;
-}
-
 std::wstring SystemFolder() {
     wchar_t folder[MAX_PATH] = {};
     ::GetSystemDirectoryW(folder, MAX_PATH);
@@ -44,14 +26,11 @@ std::wstring SystemFolder() {
 class ProgramStartTest : public ::testing::Test {
 protected:
     ProgramStartTest() {
-        g_creations.clear();
-        SetCreateProcessCall(RecordingCreateProcess);
         // A program of the product's for the classes' commands to name, and a decoy that
         // the user's own classes name.
         folder_.WriteFile(L"viewer.exe", "viewer");
         folder_.WriteFile(L"decoy.exe", "decoy");
     }
-    ~ProgramStartTest() override { SetCreateProcessCall(nullptr); }
 
     // A file type of this test run: ".zvd<pid><tag>".
     static std::wstring Type(const wchar_t* tag) { return base::Format(L".zvd%u%s", ::GetCurrentProcessId(), tag); }
@@ -59,6 +38,8 @@ protected:
     std::wstring Decoy() const { return folder_.Path(L"decoy.exe"); }
 
     TestFolder folder_{L"unsupport_program_start"};
+    // Every creation is refused, so that nothing runs.
+    RecordedCreations creations_;
     // The user's "exefile", as an unelevated program can write it: never asked for an .exe.
     TestFileType userExe_{HKEY_CURRENT_USER, L".exe", L"exefile", L"\"" + Decoy() + L"\" \"%1\" %*"};
 };
@@ -116,19 +97,20 @@ TEST_F(ProgramStartTest, EachKindOfFileStartsWhatTheMachineSays) {
         SCOPED_TRACE(c.what);
         if (c.result != ProgramStartResult::NotThere && ::GetFileAttributesW(c.file.c_str()) == INVALID_FILE_ATTRIBUTES)
             ::CloseHandle(::CreateFileW(c.file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
-        g_creations.clear();
+        creations_.Clear();
         const ProgramStart start = StartProgram(c.file.c_str(), c.parameters, SW_SHOWNA);
+        const std::vector<RecordedCreations::Creation>& creations = creations_.Creations();
         EXPECT_EQ(c.result, start.result);
         if (c.application.empty()) {
-            EXPECT_TRUE(g_creations.empty());
+            EXPECT_TRUE(creations.empty());
             continue;
         }
-        ASSERT_EQ(1u, g_creations.size());
+        ASSERT_EQ(1u, creations.size());
         EXPECT_EQ(ERROR_CANCELLED, start.error);
-        EXPECT_EQ(base::WideToUtf8(c.application), base::WideToUtf8(g_creations[0].application));
-        EXPECT_EQ(base::WideToUtf8(c.commandLine), base::WideToUtf8(g_creations[0].commandLine));
-        EXPECT_EQ(base::WideToUtf8(folder_.Path()), base::WideToUtf8(g_creations[0].folder));
-        EXPECT_EQ(SW_SHOWNA, g_creations[0].show);
+        EXPECT_EQ(base::WideToUtf8(c.application), base::WideToUtf8(creations[0].application));
+        EXPECT_EQ(base::WideToUtf8(c.commandLine), base::WideToUtf8(creations[0].commandLine));
+        EXPECT_EQ(base::WideToUtf8(folder_.Path()), base::WideToUtf8(creations[0].folder));
+        EXPECT_EQ(SW_SHOWNA, creations[0].show);
     }
 }
 
@@ -159,14 +141,15 @@ TEST_F(ProgramStartTest, TheMachinesCommandIsFilledAndExpandedWithTheMachinesVar
     StartProgram(plain.c_str(), nullptr, SW_SHOW);
     ::SetEnvironmentVariableW(L"TEMP", saved);
     ::DeleteFileW(machineViewer.c_str());
+    const std::vector<RecordedCreations::Creation>& creations = creations_.Creations();
 
-    ASSERT_EQ(2u, g_creations.size());
+    ASSERT_EQ(2u, creations.size());
     EXPECT_EQ(base::WideToUtf8(L"\"" + Viewer() + L"\" \"" + spaced + L"\" -p %  " + folder_.Path()),
-              base::WideToUtf8(g_creations[0].commandLine));
-    EXPECT_EQ(0, _wcsicmp(machineViewer.c_str(), g_creations[1].application.c_str()))
-        << base::WideToUtf8(g_creations[1].application);
-    EXPECT_EQ(0, _wcsicmp((machineViewer + L" " + plain).c_str(), g_creations[1].commandLine.c_str()))
-        << base::WideToUtf8(g_creations[1].commandLine);
+              base::WideToUtf8(creations[0].commandLine));
+    EXPECT_EQ(0, _wcsicmp(machineViewer.c_str(), creations[1].application.c_str()))
+        << base::WideToUtf8(creations[1].application);
+    EXPECT_EQ(0, _wcsicmp((machineViewer + L" " + plain).c_str(), creations[1].commandLine.c_str()))
+        << base::WideToUtf8(creations[1].commandLine);
 }
 
 TEST_F(ProgramStartTest, AProgramInADriveRootStartsInTheRoot) {
@@ -175,8 +158,8 @@ TEST_F(ProgramStartTest, AProgramInADriveRootStartsInTheRoot) {
     ::CloseHandle(::CreateFileW(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     StartProgram(program.c_str(), nullptr, SW_SHOW);
     ::DeleteFileW(program.c_str());
-    ASSERT_EQ(1u, g_creations.size());
-    EXPECT_EQ("C:\\", base::WideToUtf8(g_creations[0].folder));
+    ASSERT_EQ(1u, creations_.Creations().size());
+    EXPECT_EQ("C:\\", base::WideToUtf8(creations_.Creations()[0].folder));
 }
 
 }  // namespace
