@@ -13,8 +13,7 @@ namespace {
 class EnvironmentBlock {
 public:
     EnvironmentBlock() {
-        // Without a token the block holds the system's variables only. (ExpandEnvironmentStringsForUser
-        // promises the same, but not every implementation keeps the promise.)
+        // Without a token the block holds the system's variables only.
         if (!::CreateEnvironmentBlock(&block_, nullptr, FALSE)) block_ = nullptr;
     }
     ~EnvironmentBlock() {

@@ -9,8 +9,9 @@
 constexpr DWORD REMOVAL_RESTART_REASON =
     SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_INSTALLATION | SHTDN_REASON_FLAG_PLANNED;
 
-// Enables the shutdown privilege and asks Windows to restart, with the reason above.
-// Windows restarts after the call returns. False, with the last error set, when it refused.
+// Enables the shutdown privilege and asks Windows to restart, with the reason above. The
+// restart goes on after the call returns (another program may still stop it). False,
+// with the last error set, when Windows refused to begin it.
 bool RestartWindows();
 
 // The call that asks for the restart; tests put a fake in its place, null puts
