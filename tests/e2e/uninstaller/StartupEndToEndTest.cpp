@@ -1,10 +1,12 @@
 // The uninstaller's start and hand-over end to end, on small products of their own:
 // one INI file in both roles, read-only INI files and program under a temporary folder
-// spelt in short names, a pre-start program that cannot start in a silent run, and a
-// helper program that ends with a code of its own. Each run ends with its second stage.
+// spelt in short names, a pre-start program that cannot start in a silent run, a helper
+// program that ends with a code of its own, and a log whose name another file's second
+// name took first. Each run ends with its second stage.
 #include "AppTestSupport.h"
 #include "E2eProduct.h"
 #include "TestFolder.h"
+#include "base/Handle.h"
 #include "base/Text.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +166,33 @@ TEST(StartupRun, AHelperThatEndsWithACodeOfItsOwnLetsTheRemovalFinish) {
     const std::vector<std::wstring> log = ReadLogLines(kStartLog);
     EXPECT_EQ(1, CountLines(log, L"  Application Exit Code(3010) : " + cmd));
     EXPECT_EQ(0, CountLines(log, L"  Component Error(2)."));
+    RemoveStartProduct();
+}
+
+TEST(StartupRun, ALogThatIsASecondNameOfAnotherFileIsNotWrittenAndTheRunGoesOn) {
+    // Anyone may create the log's name first, as a hard link to a file the elevated run
+    // must not append to.
+    InstallStartProduct(StartUiIni(), StartList(L""));
+    const std::wstring victim = kStartRoot + L"\\victim.txt";
+    WriteTextFile(victim, "keep");
+    ASSERT_TRUE(::CreateHardLinkW(kStartLog.c_str(), victim.c_str(), nullptr));
+    ASSERT_EQ(0u, RunSilently());
+    // Without a log to read, the second stage has ended once the first stage's program is
+    // gone and no uninstaller runs.
+    bool ended = false;
+    for (DWORD waited = 0; waited < kProcessWaitMs && !ended; waited += 100) {
+        ended = !FileExistsAt(kStartProduct + L"\\Uninst.exe") && !AnyUninstallerRuns();
+        if (!ended) ::Sleep(100);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(FileExistsAt(kStartProduct + L"\\file.txt"));
+    base::UniqueHandle file(::CreateFileW(victim.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    char bytes[16] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(file && ::ReadFile(file.Get(), bytes, sizeof(bytes), &read, nullptr));
+    EXPECT_EQ("keep", std::string(bytes, read));
+    file.Close();
     RemoveStartProduct();
 }
 

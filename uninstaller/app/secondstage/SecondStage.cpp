@@ -11,10 +11,10 @@
 #include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/system/OsKind.h"
 #include "uninstaller/support/system/Paths.h"
-#include "uninstaller/support/system/Privilege.h"
+#include "uninstaller/support/system/ProgramStart.h"
+#include "uninstaller/support/system/Restart.h"
 
 #include <sddl.h>
-#include <shellapi.h>
 
 #include <cwchar>
 #include <string>
@@ -256,22 +256,17 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
         // sharing while it starts.
         base::UniqueHandle hold(::CreateFileW(copiedProgram.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                               OPEN_EXISTING, 0, nullptr));
-        SHELLEXECUTEINFOW start = {};
-        start.cbSize = sizeof(start);
-        start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-        start.lpVerb = L"open";
-        start.lpFile = copiedProgram.c_str();
-        start.lpParameters = commandLine;
-        start.lpDirectory = folder;
-        start.nShow = SW_SHOWNA;
-        const bool started = hold && ::ShellExecuteExW(&start) && start.hProcess != nullptr;
-        if (!started) {
-            LogPrint(L"  Not started: %s %s, 0x%08x", copiedProgram, commandLine, ::GetLastError());
+        // Started itself, in its folder: the shell would take the program for an .exe from
+        // classes the user can write ("exefile"), and run that with our rights.
+        const DWORD holdError = hold ? ERROR_SUCCESS : ::GetLastError();
+        const ProgramStart start =
+            hold ? StartProgram(copiedProgram.c_str(), commandLine, SW_SHOWNA) : ProgramStart{};
+        if (start.result != ProgramStartResult::Started) {
+            LogPrint(L"  Not started: %s %s, 0x%08x", copiedProgram, commandLine, hold ? start.error : holdError);
             hold.Close();
             RemoveCopies(folder, copies);
             return false;
         }
-        ::CloseHandle(start.hProcess);
     }
     DeleteWritable(state->listIniPath);
     DeleteWritable(state->uiIniPath);
@@ -315,9 +310,12 @@ int RunSecondStage(UninstallState* state) {
     LogPrint(L"  %s", ownFolder);
 
     if (state->rebootFlag && !(state->runFlags & RUNFLAG_NO_RESTART)) {
-        EnablePrivilege(L"SeShutdownPrivilege", 1);
-        ::ExitWindowsEx(EWX_REBOOT, 0);
+        // A planned restart for an installation, not the unplanned shutdown a reason of 0
+        // leaves in the system's records.
+        const bool restarting = RestartWindows();
+        const DWORD error = ::GetLastError();
         LogPrint(L"    Reboot");
+        if (!restarting) LogPrint(L"    --> Error: 0x%08x", error);
     }
     LogPrint(L"  Finish !!");
     return 1;

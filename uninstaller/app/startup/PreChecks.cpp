@@ -7,9 +7,7 @@
 #include "uninstaller/support/ini/IniList.h"
 #include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/portmonitors/PortMonitorCheck.h"
-#include "uninstaller/support/system/StaShellExecute.h"
-
-#include <shellapi.h>
+#include "uninstaller/support/system/ProgramStart.h"
 
 #include <cwchar>
 #include <vector>
@@ -33,40 +31,24 @@ void ShowErrorBox(UninstallState* state, HWND owner, const wchar_t* key) {
     LogPrint(L"[MessageBox] : %s", key);
 }
 
-void RunPreStartProgram(HWND page, const wchar_t* file) {
-    // The file's own folder is the working folder; a bare name keeps the worker's.
-    wchar_t folder[PRESTART_VALUE_CHARS] = {};
-    if (const wchar_t* slash = std::wcsrchr(file, L'\\')) {
-        size_t length = static_cast<size_t>(slash - file);
-        // A file in a drive's root keeps the backslash: a bare "C:" names whatever
-        // folder is current on that drive.
-        if (length == 2 && file[1] == L':') ++length;
-        base::CopyText(folder, std::wstring_view(file, length));
-    }
-    wchar_t program[MAX_PATH];
-    if (reinterpret_cast<INT_PTR>(::FindExecutableW(file, nullptr, program)) <= 32) return;
-
-    SHELLEXECUTEINFOW execute = {};
-    execute.cbSize = sizeof(execute);
-    // The shell's own error box would stop a silent run; the log tells of the failure.
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    execute.hwnd = page;
-    execute.lpVerb = L"open";
-    execute.lpFile = file;
-    execute.lpParameters = LogFlags != 0 ? L"-dlogout" : nullptr;
-    execute.lpDirectory = folder[0] != 0 ? folder : nullptr;
-    execute.nShow = SW_SHOW;
+// Starts one pre-start program or document in its own folder and waits for it. The file
+// is started itself (an .exe) or by the machine's own classes, never by the shell, which
+// would take the program from classes the user can write; a type the machine's classes do
+// not open is refused with a log line, and a missing file is passed over without one.
+void RunPreStartProgram(const wchar_t* file) {
+    const ProgramStart start = StartProgram(file, LogFlags != 0 ? L"-dlogout" : nullptr, SW_SHOW);
+    if (start.result == ProgramStartResult::NotThere) return;
     LogPrint(L"  Application(Execute) : %s", file);
-    DWORD error = ERROR_SUCCESS;
-    if (!ShellExecuteFromSta(&execute, &error)) {
-        LogPrint(L"    --> Application Error: 0x%08x", error);
+    if (start.result == ProgramStartResult::NoProgram) {
+        LogPrint(L"    --> Application Refused: %s", start.refusal);
+        return;
+    }
+    if (start.result == ProgramStartResult::Failed) {
+        LogPrint(L"    --> Application Error: 0x%08x", start.error);
         return;
     }
     LogPrint(L"  Application Waiting...");
-    if (execute.hProcess != nullptr) {
-        ::WaitForSingleObject(execute.hProcess, INFINITE);
-        ::CloseHandle(execute.hProcess);
-    }
+    ::WaitForSingleObject(start.process.Get(), INFINITE);
 }
 
 }  // namespace
@@ -113,11 +95,11 @@ int CheckPortMonitors(HWND page, UninstallState* state) {
     return ready;
 }
 
-int RunPreStartApplications(HWND page, UninstallState* state) {
+int RunPreStartApplications(HWND, UninstallState* state) {
     if (state == nullptr || state->sectionNames == nullptr) return 0;
     LogPrint(L"*** PreStart Check ***");
     const IniListVisitor run = [&](int, const wchar_t* value, DWORD length) {
-        if (!IniValueFilledBuffer(length, PRESTART_VALUE_CHARS)) RunPreStartProgram(page, value);
+        if (!IniValueFilledBuffer(length, PRESTART_VALUE_CHARS)) RunPreStartProgram(value);
         return true;
     };
     ForEachEnabledEntry(state, [&](SectionNames&) {

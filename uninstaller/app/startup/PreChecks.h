@@ -17,9 +17,10 @@ int RunPreChecks(HWND page, UninstallState* state);
 int CheckPortMonitors(HWND page, UninstallState* state);
 
 // Opens each [INSTALL] "PRESTART_%02d" file in turn (in its own folder, with "-dlogout"
-// while logging, from a single-threaded apartment) and waits for it to end. A file
-// without a program to open it is passed over; one that cannot be started is logged,
-// without the shell's own error box, which would stop a silent run. Never refuses: 1.
+// while logging) and waits for it to end: an .exe started itself, any other file by its
+// type's open command in the machine's own classes (ProgramStart.h). A missing file is
+// passed over; one that cannot be started, or whose type the machine's classes do not
+// open, is logged and passed over, without a box. Never refuses: 1. `page` is not used.
 int RunPreStartApplications(HWND page, UninstallState* state);
 
 // When a ComponentIni of the product installs the Kovrel driver (a section whose

@@ -184,7 +184,13 @@ int InitUninstaller(UninstallState* state, const char* commandLine) {
 
     wchar_t value[kLongValueChars] = {};
     if (!ReadWholeValue(state, state->listIniPath, L"UNINSTALL", L"LOG", value, kLongValueChars)) return -1;
-    if (value[0]) SetLogPath(value);
+    // The log is written with administrator rights: a LOG value that breaks the rules of
+    // the listed paths is refused before the first line could go where it points.
+    if (value[0]) {
+        if (const wchar_t* reason = LogValueProblem(value))
+            return Refuse(state, state->listIniPath, L"UNINSTALL", L"LOG", value, reason);
+        SetLogPath(value);
+    }
 
     if (secondStage) return RunSecondStage(state);
 

@@ -243,7 +243,7 @@ bool ValidateMonitors(Validator& check, const wchar_t* listIni, const SectionNam
 
 bool ValidateEntry(Validator& check, const wchar_t* listIni, const SectionNames& entry) {
     return check.Value(listIni, entry.uninstallSection, L"REGISTKEY", kLongValueChars, KeyNameRule) &&
-           check.Value(listIni, entry.uninstallSection, L"LOG", kLongValueChars) &&
+           check.Value(listIni, entry.uninstallSection, L"LOG", kLongValueChars, LogValueProblem) &&
            check.List(listIni, entry.applicationSection, L"CLASSNAME_%02d", kShortValueChars) &&
            check.List(listIni, entry.applicationSection, L"TITLE_%02d", kShortValueChars) &&
            check.List(listIni, entry.applicationSection, L"REG_%03d", REGISTRY_LIST_VALUE_CHARS, RegistryRule) &&
@@ -275,6 +275,15 @@ const wchar_t* CheckRelativeName(const wchar_t* name) {
     const std::wstring asPath = std::wstring(L"C:\\") + name;
     const PathProblem problem = CheckListedPath(asPath.c_str());
     return problem == PathProblem::None ? nullptr : PathProblemText(problem);
+}
+
+const wchar_t* LogValueProblem(const wchar_t* value) {
+    if (SplitFields(value).empty()) return nullptr;
+    std::wstring path;
+    bool hide = false;
+    if (!ResolveLogPath(value, &path, &hide)) return L"too long";
+    // A drive root is no file; the rules of a folder refuse it.
+    return FolderRule(path.c_str());
 }
 
 bool ValidateRemovalLists(const UninstallState* state, ListProblem* problem) {

@@ -29,3 +29,9 @@ void ReportRefusedRun(const UninstallState* state, const ListProblem& problem);
 // ListIni name, a language folder): not empty, relative, without wildcards, streams or
 // a component of dots. Null when sound, else the reason.
 const wchar_t* CheckRelativeName(const wchar_t* name);
+
+// What is wrong with a [UNINSTALL] LOG value, or null when nothing is: the path it gives
+// (ResolveLogPath, its variables the machine's) follows the rules of every listed path,
+// since the log is written with administrator rights. A value without a path is sound
+// (the default log).
+const wchar_t* LogValueProblem(const wchar_t* value);

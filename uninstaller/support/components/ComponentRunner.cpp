@@ -13,9 +13,7 @@
 #include "uninstaller/support/services/Services.h"
 #include "uninstaller/support/system/OsKind.h"
 #include "uninstaller/support/system/Paths.h"
-#include "uninstaller/support/system/StaShellExecute.h"
-
-#include <shellapi.h>
+#include "uninstaller/support/system/ProgramStart.h"
 
 #include <cwchar>
 #include <iterator>
@@ -186,12 +184,6 @@ int FileFailure(const ComponentEntry* entry) {
 // helpers end with codes of their own after doing their work (3010 for a restart due,
 // 1605 for a product already gone), and stopping there would leave the removal half-way.
 int WaitForProgram(HANDLE process, const ComponentEntry* entry, const wchar_t* filePath) {
-    if (process == nullptr) {
-        // The file was handed to a program that was already running: nothing to wait for.
-        LogPrint(L"  Application without process : %s", filePath);
-        return RESULT_SUCCESS;
-    }
-    base::UniqueHandle owned(process);
     const DWORD waited = ::WaitForSingleObject(process, g_fileWait);
     if (waited == WAIT_TIMEOUT) {
         LogPrint(L"  Application Timeout(%u ms) : %s", g_fileWait, filePath);
@@ -345,7 +337,7 @@ int RunServiceUninstallComponent(HWND, ComponentEntry* entry) {
     return static_cast<int>(code);
 }
 
-int RunFileComponent(HWND window, ComponentEntry* entry) {
+int RunFileComponent(HWND, ComponentEntry* entry) {
     wchar_t section[kSectionChars];
     const std::wstring name = ComponentName(entry, L"FILE", section);
     if (name.empty()) return RESULT_SUCCESS;
@@ -366,38 +358,25 @@ int RunFileComponent(HWND window, ComponentEntry* entry) {
     LogPrint(L"  ExecFile : %s", filePath);
     LogPrint(L"  szCommand: %s", parameters);
 
-    wchar_t program[MAX_PATH] = {};
-    const INT_PTR found = reinterpret_cast<INT_PTR>(::FindExecutableW(filePath, nullptr, program));
-    if (found == SE_ERR_FNF || found == SE_ERR_PNF) {
-        LogPrint(L"  Application isn't Found : %s", filePath);
-        return entry->mode == COMPONENT_MODE_UNINSTALL ? RESULT_SUCCESS : RESULT_FILE_MISSING;
-    }
-    // A program that is there but that nothing can open (no association, no access) has
-    // not run: its work is not done, whatever the mode.
-    if (found <= 32) {
-        LogPrint(L"  Application Error(%d) : %s", static_cast<int>(found), filePath);
-        LogPrint(L"  [dwCode] : %d", RESULT_BAD_ARGUMENT);
-        return RESULT_BAD_ARGUMENT;
-    }
-
-    const std::wstring folder = PathFolder(filePath);
-    SHELLEXECUTEINFOW execute = {};
-    execute.cbSize = sizeof(execute);
-    // The shell's own error box would stop a silent run; the log tells of the failure.
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    execute.hwnd = window;
-    execute.lpVerb = L"open";
-    execute.lpFile = filePath;
-    execute.lpParameters = parameters[0] ? parameters : nullptr;
-    execute.lpDirectory = folder.empty() ? nullptr : folder.c_str();
-    execute.nShow = SW_SHOW;
-    int result;
-    DWORD error = ERROR_SUCCESS;
-    if (ShellExecuteFromSta(&execute, &error)) {
-        result = WaitForProgram(execute.hProcess, entry, filePath);
-    } else {
-        LogPrint(L"  Application Error(0x%08x) : %s", error, filePath);
-        result = RESULT_BAD_ARGUMENT;
+    // The program is started itself (an .exe) or by the machine's own classes, never by
+    // the shell: the shell would look the program up in classes the user can write.
+    const ProgramStart start = StartProgram(filePath, parameters[0] ? parameters : nullptr, SW_SHOW);
+    int result = RESULT_BAD_ARGUMENT;
+    switch (start.result) {
+        case ProgramStartResult::NotThere:
+            LogPrint(L"  Application isn't Found : %s", filePath);
+            return entry->mode == COMPONENT_MODE_UNINSTALL ? RESULT_SUCCESS : RESULT_FILE_MISSING;
+        case ProgramStartResult::NoProgram:
+            // A program that is there but that we will not open has not run: its work is not
+            // done, whatever the mode.
+            LogPrint(L"  Application Refused(%s) : %s", start.refusal, filePath);
+            break;
+        case ProgramStartResult::Failed:
+            LogPrint(L"  Application Error(0x%08x) : %s", start.error, filePath);
+            break;
+        case ProgramStartResult::Started:
+            result = WaitForProgram(start.process.Get(), entry, filePath);
+            break;
     }
     LogPrint(L"  [dwCode] : %d", result);
     return result;

@@ -35,12 +35,13 @@ int RunDriverComponent(HWND window, ComponentEntry* entry);
 int RunServiceInstallComponent(HWND window, ComponentEntry* entry);
 int RunServiceUninstallComponent(HWND window, ComponentEntry* entry);
 // Runs the entry's program with the section's parameters (and the log switch while
-// logging) and waits for it within the file-component bound. 0 when it ran and ended,
+// logging) in the program's folder and waits for it within the file-component bound. An
+// .exe is started itself, any other file with its type's open command from the machine's
+// own classes (ProgramStart.h), never through the shell. 0 when it ran and ended,
 // whatever its exit code (which is logged), and also for a program that is not there in
-// mode UNINSTALL (2 in any other mode); 1 when it could not be started (a file that is
-// there but that nothing opens among them), without the shell's error box; a program still
-// running at the bound fails with 15 (14 in mode INSTALL), and the program is left
-// running.
+// mode UNINSTALL (2 in any other mode); 1 when it could not be started or is refused (a
+// type the machine's classes do not open), without a box; a program still running at the
+// bound fails with 15 (14 in mode INSTALL), and the program is left running.
 int RunFileComponent(HWND window, ComponentEntry* entry);
 
 // How long RunFileComponent waits for its program, in milliseconds.

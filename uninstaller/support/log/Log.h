@@ -38,9 +38,14 @@ std::wstring LogSwitchText();
 // result fits in `capacity` characters.
 void AppendLogSwitch(wchar_t* commandLine, size_t capacity);
 
-// Takes the LOG value: a path, optionally followed by ";HIDE" to hide the folder that
-// holds the log when the first line creates it. Environment variables are expanded; a
-// path without them is taken relative to the root of the Windows drive.
+// Reads a LOG value: a path, optionally followed by ";HIDE" to hide the folder that holds
+// the log when the first line creates it. Environment variables are expanded with the
+// machine's values, never the user's (MachineEnvironment.h); a full path without them is
+// used as it stands, any other is taken relative to the root of the Windows drive. False
+// when the value has no path or the path does not fit in MAX_PATH.
+bool ResolveLogPath(const wchar_t* value, std::wstring* path, bool* hide);
+
+// Takes the LOG value as ResolveLogPath reads it; one it cannot read leaves the path alone.
 void SetLogPath(const wchar_t* value);
 
 // The log file's path; empty until SetLogPath or the first line sets it.
@@ -67,9 +72,18 @@ int LogPrint(std::wstring_view format, const A&... args) {
 }
 
 // One time-stamped line to the log file; 1 written, 0 when the file could not be opened
-// or written.
+// or written. The file is written only when it is a plain file (not a link, a device, a
+// folder or one name of a file that has several) whose final path is its path, in a
+// plain folder: the run has administrator rights, and the path may lie where any user
+// can create a name first.
 int AppendLogLine(const wchar_t* message);
 
+// Where the log's checks read an open file's final path; tests put a fake in its place,
+// null puts GetFinalPathNameByHandleW back.
+using FinalPathCall = DWORD(WINAPI*)(HANDLE file, wchar_t* path, DWORD chars, DWORD flags);
+void SetLogFinalPathCall(FinalPathCall call);
+
 // Creates the folders of the log path and, after a "HIDE" field, hides the holding
-// folder when this call created it.
+// folder when this call created it. Nothing is created when a level that is there is not
+// a plain folder where the path says (a link on the way).
 void CreateLogFolders(const wchar_t* logPath);

@@ -2,9 +2,12 @@
 
 #include "AppTestSupport.h"
 #include "PendingDeletes.h"
+#include "RecordedCreations.h"
+#include "TestFileType.h"
 #include "TestFolder.h"
 #include "base/Handle.h"
 #include "base/Text.h"
+#include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/support/log/Log.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +118,35 @@ TEST_F(FailedHandOverTest, AListIniThatCannotRecordTheProgramHandsNothingOver) {
     EXPECT_EQ(-1, log_.Find(L"  Copy failed: ", true));
     EXPECT_TRUE(FileExistsAt(state_->listIniPath));
     EXPECT_TRUE(FileExistsAt(folder_.Path(L"Decoy.exe")));
+}
+
+TEST_F(FailedHandOverTest, TheCopyStartsItselfWhateverTheUsersClassesSay) {
+    // The user's unelevated programs may write the user's classes; the shell would run
+    // the "exefile" command there, with our rights, in place of the copy.
+    const TestFileType userExe(HKEY_CURRENT_USER, L".exe", L"exefile", L"\"" + folder_.Path(L"decoy.exe") + L"\" \"%1\"");
+    ::CreateDirectoryW(folder_.Path(L"temp").c_str(), nullptr);
+    ::SetEnvironmentVariableW(L"TMP", folder_.Path(L"temp").c_str());
+    bool handedOver = true;
+    std::vector<RecordedCreations::Creation> starts;
+    {
+        // Refused, so that this test program is not run again as a second stage.
+        const RecordedCreations creations(ERROR_ACCESS_DENIED);
+        handedOver = RelaunchFromTemp(nullptr, state_.get());
+        starts = creations.Creations();
+    }
+
+    EXPECT_FALSE(handedOver);
+    ASSERT_EQ(1u, starts.size());
+    const std::wstring copy = starts[0].application;
+    const std::wstring folder = copy.substr(0, copy.rfind(L'\\'));
+    EXPECT_EQ(0u, folder.rfind(folder_.Path(L"temp\\Uninst-"), 0)) << base::WideToUtf8(copy);
+    EXPECT_EQ(0, _wcsicmp(FileNamePart(copy.c_str()), FileNamePart(ProgramFilePath().c_str())));
+    EXPECT_EQ(base::WideToUtf8(L"\"" + copy + L"\" -u -s -dlog"), base::WideToUtf8(starts[0].commandLine));
+    EXPECT_EQ(base::WideToUtf8(folder), base::WideToUtf8(starts[0].folder));
+    EXPECT_EQ(SW_SHOWNA, starts[0].show);
+    // A copy that does not start keeps the INI files beside the program.
+    EXPECT_TRUE(FileExistsAt(state_->listIniPath));
+    EXPECT_GE(log_.Find(L"  Not started: " + copy + L" -u -s -dlog, 0x00000005"), 0);
 }
 
 struct FolderSecurity {

@@ -249,6 +249,23 @@ TEST_F(IniDiscoveryTest, TheSecondStageFindsItsListIniBesideItWhateverFolderTheN
     EXPECT_EQ(program.Path(L"List.ini"), state->listIniPath);
 }
 
+TEST_F(IniDiscoveryTest, ALogValueAgainstThePathRulesRefusesTheRunBeforeItsFirstLine) {
+    // The log is written with administrator rights: not even the header may go there.
+    ProgramFolder program(L"unapp_hostile_log", L"Uninst.exe");
+    const std::wstring value = program.Path(L"logs\\..\\..\\u.log");
+    WriteIniFile(program.Path(L"Uninst.ini"), L"[TITLE]\nTITLE=Product\n");
+    WriteIniFile(program.Path(L"Unflist.ini"), L"[UNINSTALL]\nREGISTKEY=Product\nLOG=" + value + L"\n");
+    BoxRecorder boxes;
+    StartedState state(program.Module());
+    EXPECT_EQ(-1, state.Init("-s -dlog"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_GE(log_.Find(L"  Refused: " + program.Path(L"Unflist.ini") + L" [UNINSTALL] LOG=" + value +
+                        L" : dots as a folder name"),
+              0);
+    EXPECT_EQ(-1, log_.Find(L"*** OS Information ***"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(value.c_str()));
+}
+
 struct HostileName {
     const wchar_t* uninstLog;
 };

@@ -3,6 +3,8 @@
 #include "AppTestSupport.h"
 #include "FakeKovrelDevice.h"
 #include "FakeSpooler.h"
+#include "RecordedCreations.h"
+#include "TestFileType.h"
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Text.h"
@@ -10,9 +12,6 @@
 #include "uninstaller/app/worker/RemovalSteps.h"
 #include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/support/log/Log.h"
-#include "uninstaller/support/system/StaShellExecute.h"
-
-#include <objbase.h>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +228,9 @@ protected:
     TestFolder folder_;
     std::wstring listIni_;
     std::wstring uiIni_;
+    // Batch files open as Windows registers them in the machine's classes; this machine
+    // may not.
+    TestFileType batch_{HKEY_LOCAL_MACHINE, L".cmd", L"cmdfile", L"\"%1\" %*"};
 };
 
 TEST_F(WorkerPrograms, HelperListedToInstallRunsItsUninstallCommand) {
@@ -258,40 +260,35 @@ TEST_F(WorkerPrograms, PreStartProgramsRunInTurnAndMissingOnesArePassedOver) {
     EXPECT_EQ(-1, log.Find(L"  Application(Execute) : " + folder_.Path(L"missing.cmd")));
 }
 
-// What the shell was asked, and from which apartment.
-struct ShellCall {
-    APTTYPE apartment;
-    ULONG mask;
-};
-std::vector<ShellCall> g_shellCalls;
-
-BOOL WINAPI FailingShellExecute(SHELLEXECUTEINFOW* execute) {
-    APTTYPE type = APTTYPE_CURRENT;
-    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
-    if (FAILED(::CoGetApartmentType(&type, &qualifier))) type = APTTYPE_CURRENT;
-    g_shellCalls.push_back({type, execute->fMask});
-    ::SetLastError(ERROR_BAD_EXE_FORMAT);
-    return FALSE;
-}
-
-TEST_F(WorkerPrograms, PreStartProgramStartsFromASingleThreadedApartmentWithoutTheShellsBox) {
-    folder_.WriteFile(L"broken.cmd", "@exit\r\n");
-    WriteIniFile(listIni_, L"[INSTALL]\r\nPRESTART_00=" + folder_.Path(L"broken.cmd") + L"\r\n");
-    g_shellCalls.clear();
-    SetShellExecuteCall(FailingShellExecute);
+TEST_F(WorkerPrograms, PreStartProgramsStartThemselvesAndWhatOnlyTheUserOpensIsRefused) {
+    // The user's unelevated programs may write the user's classes; the shell would take
+    // the program for an .exe or a document from there and run it with our rights.
+    const std::wstring decoy = folder_.Path(L"decoy.exe");
+    const std::wstring userOnly = base::Format(L".zvw%u", ::GetCurrentProcessId());
+    const TestFileType userExe(HKEY_CURRENT_USER, L".exe", L"exefile", L"\"" + decoy + L"\" \"%1\"");
+    const TestFileType userType(HKEY_CURRENT_USER, userOnly, L"ZvUserOnly" + userOnly, L"\"" + decoy + L"\" \"%1\"");
+    folder_.WriteFile(L"tool.exe", "tool");
+    folder_.WriteFile(L"notes" + userOnly, "notes");
+    WriteIniFile(listIni_, base::Format(L"[INSTALL]\r\nPRESTART_00=%s\r\nPRESTART_01=%s\r\n",
+                                        folder_.Path(L"tool.exe"), folder_.Path(L"notes" + userOnly)));
+    // Refused as for a file that is no program.
+    const RecordedCreations creations(ERROR_BAD_EXE_FORMAT);
     LogCapture log;
     TestState state(listIni_, uiIni_, RUNFLAG_SILENT);
     EXPECT_EQ(1, RunPreStartApplications(nullptr, state.get()));
-    SetShellExecuteCall(nullptr);
-    ASSERT_EQ(1u, g_shellCalls.size());
-    // The first single-threaded apartment of a process is its main one.
-    EXPECT_TRUE(g_shellCalls[0].apartment == APTTYPE_STA || g_shellCalls[0].apartment == APTTYPE_MAINSTA)
-        << g_shellCalls[0].apartment;
-    EXPECT_EQ(static_cast<ULONG>(SEE_MASK_FLAG_NO_UI), g_shellCalls[0].mask & SEE_MASK_FLAG_NO_UI);
-    const int started = log.Find(L"  Application(Execute) : " + folder_.Path(L"broken.cmd"));
-    ASSERT_GE(started, 0);
-    EXPECT_EQ(started + 1, log.Find(L"    --> Application Error: 0x000000c1"));
+
+    const std::wstring tool = folder_.Path(L"tool.exe");
+    ASSERT_EQ(1u, creations.Creations().size());
+    EXPECT_EQ(tool, creations.Creations()[0].application);
+    EXPECT_EQ(L"\"" + tool + L"\" -dlogout", creations.Creations()[0].commandLine);
+    // A program that cannot start is logged without a box and not waited for.
+    const int failed = log.Find(L"  Application(Execute) : " + tool);
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(failed + 1, log.Find(L"    --> Application Error: 0x000000c1"));
     EXPECT_EQ(-1, log.Find(L"  Application Waiting..."));
+    const int refused = log.Find(L"  Application(Execute) : " + folder_.Path(L"notes" + userOnly));
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(refused + 1, log.Find(L"    --> Application Refused: a type the machine's classes do not know"));
 }
 
 // A program in a drive's root runs in that root, not in whatever folder is current on

@@ -6,6 +6,8 @@
 #include "FakeServiceManager.h"
 #include "RootDevice.h"
 #include "SavedRegistryKey.h"
+#include "RecordedCreations.h"
+#include "TestFileType.h"
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Handle.h"
@@ -15,10 +17,8 @@
 #include "uninstaller/support/components/DriverUse.h"
 #include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/services/Services.h"
-#include "uninstaller/support/system/StaShellExecute.h"
 
 #include <gtest/gtest.h>
-#include <objbase.h>
 
 #include <algorithm>
 #include <sstream>
@@ -91,7 +91,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(::CopyFileW((ProgramFolder() + L"unsupport_test_program.exe").c_str(), Helper().c_str(), FALSE));
         LogFlags = LOGFLAG_FILE;
-        SetLogPath(base::Format(L"%%TEMP%%\\unsupport_runner_%u\\run.log", ::GetCurrentProcessId()).c_str());
+        SetLogPath(folder_.Path(L"run.log").c_str());
         SetFileComponentWait(20000);
         SetServiceWaits(ServiceWaits{50, 40, 40, 10});
         SetComPortPolling(ComPortPolling{10, 5});
@@ -421,45 +421,72 @@ TEST_F(ComponentRunner, ProgramThatNeverEndsFailsAtTheBound) {
     EXPECT_EQ(runs.size(), 1u);
 }
 
-APTTYPE g_launchApartment = APTTYPE_CURRENT;
-
-// Hands the file over as to a program that runs already: no process to wait for.
-BOOL WINAPI RecordingShellExecute(SHELLEXECUTEINFOW* execute) {
-    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
-    if (FAILED(::CoGetApartmentType(&g_launchApartment, &qualifier))) g_launchApartment = APTTYPE_CURRENT;
-    execute->hProcess = nullptr;
-    return TRUE;
-}
-
-TEST_F(ComponentRunner, ProgramStartsFromASingleThreadedApartment) {
-    Programs({{L"Prog", L"UNINSTALL", L""}});
-    g_launchApartment = APTTYPE_CURRENT;
-    SetShellExecuteCall(RecordingShellExecute);
-    LoadAndRun(L"");
-    SetShellExecuteCall(nullptr);
+TEST_F(ComponentRunner, AProgramStartsItselfWhateverTheUsersClassesSay) {
+    // The user's unelevated programs may write the user's classes; the shell would run an
+    // "exefile" command there with our rights for the product's .exe.
+    const std::wstring decoy = folder_.Path(L"decoy.exe");
+    ASSERT_TRUE(::CopyFileW(Helper().c_str(), decoy.c_str(), FALSE));
+    const TestFileType userExe(HKEY_CURRENT_USER, L".exe", L"exefile", L"\"" + decoy + L"\" decoy \"%1\" %*");
+    Programs({{L"Prog", L"UNINSTALL", L"-a"}});
+    std::vector<std::wstring> started;
+    {
+        const RecordedCreations creations(ERROR_SUCCESS);
+        LoadAndRun(L"");
+        started = creations.Applications();
+    }
     EXPECT_EQ(set_->error->code, 0);
-    // The first single-threaded apartment of a process is its main one.
-    EXPECT_TRUE(g_launchApartment == APTTYPE_STA || g_launchApartment == APTTYPE_MAINSTA) << g_launchApartment;
+    EXPECT_EQ(started, std::vector<std::wstring>{Helper()});
+    const std::vector<ProgramRun> runs = ProgramRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].arguments, "-a -dlog");
 }
 
-ULONG g_launchMask = 0;
+TEST_F(ComponentRunner, ADocumentOpensOnlyByTheMachinesCommandForItsType) {
+    const std::wstring machine = base::Format(L".zvr%um", ::GetCurrentProcessId());
+    const std::wstring userOnly = base::Format(L".zvr%uu", ::GetCurrentProcessId());
+    const std::wstring decoy = folder_.Path(L"decoy.exe");
+    ASSERT_TRUE(::CopyFileW(Helper().c_str(), decoy.c_str(), FALSE));
+    const TestFileType machineType(HKEY_LOCAL_MACHINE, machine, L"ZvRunDoc" + machine,
+                                   L"\"" + Helper() + L"\" doc \"%1\" %*");
+    const TestFileType userPart(HKEY_CURRENT_USER, machine, L"ZvRunUserDoc" + machine, L"\"" + decoy + L"\" decoy %*");
+    const TestFileType userType(HKEY_CURRENT_USER, userOnly, L"ZvRunUserDoc" + userOnly, L"\"" + decoy + L"\" decoy %*");
+    Programs({{L"Doc", L"UNINSTALL", L"-a"}, {L"Odd", L"UNINSTALL", L"-b"}});
+    NewSet(L"", AppKey());
+    ASSERT_EQ(LoadComponentLists(nullptr, set_, L"COMPONENT", ListIni().c_str(), ComponentIni().c_str()), 1);
+    const std::wstring document = folder_.Path(L"list") + machine;
+    const std::wstring odd = folder_.Path(L"list") + userOnly;
+    folder_.WriteFile(L"list" + machine, "document");
+    folder_.WriteFile(L"list" + userOnly, "document");
+    base::CopyText(set_->files[0].filePath, document);
+    base::CopyText(set_->files[1].filePath, odd);
+    std::vector<std::wstring> started;
+    {
+        const RecordedCreations creations(ERROR_SUCCESS);
+        RunComponents(nullptr, set_, 7);
+        started = creations.Applications();
+    }
 
-// A program the shell cannot start: it answers with an error instead of a box of its own
-// only when asked for no user interface.
-BOOL WINAPI FailingShellExecute(SHELLEXECUTEINFOW* execute) {
-    g_launchMask = execute->fMask;
-    execute->hProcess = nullptr;
-    ::SetLastError(ERROR_BAD_EXE_FORMAT);
-    return FALSE;
+    EXPECT_EQ(started, std::vector<std::wstring>{Helper()});
+    const std::vector<ProgramRun> runs = ProgramRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].arguments, "doc \"" + base::WideToUtf8(document) + "\" -a -dlog");
+    // A type only the user's classes open is not opened at all: its work is not done.
+    EXPECT_EQ(set_->files[0].done, 1);
+    EXPECT_STREQ(set_->error->name, L"Odd");
+    EXPECT_EQ(set_->error->code, RESULT_BAD_ARGUMENT);
+    const std::vector<std::wstring> log = LogMessages();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        L"  Application Refused(a type the machine's classes do not know) : " + odd),
+              log.end());
 }
 
-TEST_F(ComponentRunner, ProgramThatCannotStartShowsNoBoxAndFailsTheRun) {
+TEST_F(ComponentRunner, ProgramThatCannotStartIsLoggedAndFailsTheRun) {
     Programs({{L"Broken", L"UNINSTALL", L""}, {L"Next", L"UNINSTALL", L""}});
-    g_launchMask = 0;
-    SetShellExecuteCall(FailingShellExecute);
-    LoadAndRun(L"");
-    SetShellExecuteCall(nullptr);
-    EXPECT_NE(g_launchMask & SEE_MASK_FLAG_NO_UI, 0u);
+    {
+        // Refused as for a file that is no program.
+        const RecordedCreations creations(ERROR_BAD_EXE_FORMAT);
+        LoadAndRun(L"");
+    }
     EXPECT_EQ(set_->error->code, RESULT_BAD_ARGUMENT);
     EXPECT_STREQ(set_->error->name, L"Broken");
     EXPECT_EQ(set_->files[0].done, 0);
@@ -468,6 +495,30 @@ TEST_F(ComponentRunner, ProgramThatCannotStartShowsNoBoxAndFailsTheRun) {
     const std::vector<std::wstring> log = LogMessages();
     const std::wstring line = base::Format(L"  Application Error(0x%08x) : %s", ERROR_BAD_EXE_FORMAT, Helper().c_str());
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1);
+}
+
+TEST_F(ComponentRunner, AProgramInADriveRootRunsInTheRoot) {
+    // The test makes its own folder the one current on drive C: a bare "C:" would name it.
+    ASSERT_EQ(0, _wcsnicmp(folder_.Path().c_str(), L"C:\\", 3)) << "the test's folder lies on drive C";
+    const std::wstring program = base::Format(L"C:\\unsupport_runner_%u.exe", ::GetCurrentProcessId());
+    const std::wstring written = L"C:\\program.txt";
+    ASSERT_TRUE(::CopyFileW(Helper().c_str(), program.c_str(), FALSE));
+    ::DeleteFileW(written.c_str());
+    Programs({{L"Root", L"UNINSTALL", L"root"}});
+    NewSet(L"", AppKey());
+    ASSERT_EQ(LoadComponentLists(nullptr, set_, L"COMPONENT", ListIni().c_str(), ComponentIni().c_str()), 1);
+    base::CopyText(set_->files[0].filePath, program);
+    wchar_t current[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, current);
+    ::SetCurrentDirectoryW(folder_.Path().c_str());
+    RunComponents(nullptr, set_, 7);
+    ::SetCurrentDirectoryW(current);
+    const bool inRoot = !ReadBytes(written).empty();
+    ::DeleteFileW(written.c_str());
+    ::DeleteFileW(program.c_str());
+    EXPECT_EQ(set_->error->code, 0);
+    EXPECT_TRUE(inRoot);
+    EXPECT_TRUE(ProgramRuns().empty());
 }
 
 TEST_F(ComponentRunner, AProgramsExitCodeIsLoggedAndTheRunGoesOn) {

@@ -104,8 +104,8 @@ protected:
         base::SetDebugSink(nullptr);
         RemoveTree(folder_);
     }
-    // A LOG value below the test's own temporary folder, written with the variable.
-    std::wstring LogValue(const std::wstring& tail) const { return L"%TEMP%\\" + folderName_ + L"\\" + tail; }
+    // A LOG value below the test's own temporary folder.
+    std::wstring LogValue(const std::wstring& tail) const { return folder_ + L"\\" + tail; }
     std::wstring FolderPath(const std::wstring& tail) const { return folder_ + L"\\" + tail; }
 
     std::wstring folderName_;
@@ -184,7 +184,8 @@ TEST_F(LogTest, SwitchWithoutItsBlank) {
 TEST_F(LogTest, LogValueGivesPathAndFolderAttribute) {
     const std::wstring root = WindowsDriveRoot();
     ASSERT_FALSE(root.empty());
-    const std::wstring temp = ExpandTemp(L"");
+    wchar_t windows[MAX_PATH] = {};
+    ::GetWindowsDirectoryW(windows, MAX_PATH);
     struct Case {
         const wchar_t* value;
         std::wstring path;
@@ -192,7 +193,7 @@ TEST_F(LogTest, LogValueGivesPathAndFolderAttribute) {
     } cases[] = {
         {L"Logs\\u.txt", root + L"Logs\\u.txt", FILE_ATTRIBUTE_NORMAL},
         {L"\\Logs\\u.txt", root + L"Logs\\u.txt", FILE_ATTRIBUTE_NORMAL},
-        {L"%TEMP%\\x\\u.txt;HIDE", temp + L"x\\u.txt", FILE_ATTRIBUTE_HIDDEN},
+        {L"%SystemRoot%\\x\\u.txt;HIDE", std::wstring(windows) + L"\\x\\u.txt", FILE_ATTRIBUTE_HIDDEN},
         {L"Logs\\u.txt;hide", root + L"Logs\\u.txt", FILE_ATTRIBUTE_HIDDEN},
         {L"Logs\\u.txt;;HIDE;more", root + L"Logs\\u.txt", FILE_ATTRIBUTE_HIDDEN},
         {L"Logs\\u.txt;SHOW", root + L"Logs\\u.txt", FILE_ATTRIBUTE_NORMAL},
@@ -216,6 +217,125 @@ TEST_F(LogTest, OverlongLogValueLeavesThePathAlone) {
     const std::wstring before = GetLogPath();
     SetLogPath(std::wstring(300, L'a').c_str());
     EXPECT_EQ(std::wstring(GetLogPath()), before);
+}
+
+TEST_F(LogTest, VariablesAreTheMachinesNotTheUsers) {
+    // The user's own TEMP (HKCU\\Environment), and a variable only the user defines: both
+    // are set by programs without our rights.
+    const std::wstring decoy = FolderPath(L"decoy");
+    wchar_t saved[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"TEMP", saved, MAX_PATH);
+    ::SetEnvironmentVariableW(L"TEMP", decoy.c_str());
+    ::SetEnvironmentVariableW(L"ZVUSERLOGFOLDER", decoy.c_str());
+    std::wstring temp;
+    std::wstring own;
+    bool hide = false;
+    const bool resolvedTemp = ResolveLogPath(L"%TEMP%\\x\\u.txt", &temp, &hide);
+    const bool resolvedOwn = ResolveLogPath(L"%ZVUSERLOGFOLDER%\\u.txt", &own, &hide);
+    ::SetEnvironmentVariableW(L"TEMP", saved);
+    ::SetEnvironmentVariableW(L"ZVUSERLOGFOLDER", nullptr);
+
+    wchar_t windows[MAX_PATH] = {};
+    ::GetWindowsDirectoryW(windows, MAX_PATH);
+    ASSERT_TRUE(resolvedTemp);
+    EXPECT_EQ(0, _wcsicmp(temp.c_str(), (std::wstring(windows) + L"\\temp\\x\\u.txt").c_str())) << base::WideToUtf8(temp);
+    // Not expanded, the value counts as a path below the root of the Windows drive.
+    ASSERT_TRUE(resolvedOwn);
+    EXPECT_EQ(own, WindowsDriveRoot() + L"%ZVUSERLOGFOLDER%\\u.txt");
+}
+
+TEST_F(LogTest, AFileWithASecondNameIsNotWrittenTheDefaultIncluded) {
+    // A name any user can create first, made a second name of another file: the elevated
+    // run must not append to that file.
+    ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr));
+    const std::wstring victim = FolderPath(L"victim.txt");
+    {
+        std::ofstream file(victim.c_str(), std::ios::binary);
+        file << "keep";
+    }
+    const std::wstring defaultLog = WindowsDriveRoot() + L"Setup.txt";
+    for (const std::wstring& log : {FolderPath(L"u.txt"), defaultLog}) {
+        SCOPED_TRACE(base::WideToUtf8(log));
+        ResetLog();
+        SetLogClock(FixedClock);
+        ::DeleteFileW(log.c_str());
+        ASSERT_TRUE(::CreateHardLinkW(log.c_str(), victim.c_str(), nullptr));
+        if (log != defaultLog) SetLogPath(log.c_str());
+        LogFlags = LOGFLAG_FILE;
+        EXPECT_EQ(LogPrint(L"line"), 1);
+        EXPECT_EQ(AppendLogLine(L"line"), 0);
+        EXPECT_EQ(std::wstring(GetLogPath()), log);
+        ::DeleteFileW(log.c_str());
+        EXPECT_EQ(ReadBytes(victim), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+    }
+}
+
+TEST_F(LogTest, ALogFileReplacedAfterItsFirstLineIsCheckedAgain) {
+    // Later lines look only whether the path still reaches the file the first line checked.
+    ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr));
+    const std::wstring victim = FolderPath(L"victim.txt");
+    {
+        std::ofstream file(victim.c_str(), std::ios::binary);
+        file << "keep";
+    }
+    const std::wstring log = FolderPath(L"u.txt");
+    SetLogPath(log.c_str());
+    LogFlags = LOGFLAG_FILE;
+    EXPECT_EQ(AppendLogLine(L"first"), 1);
+    ASSERT_TRUE(::DeleteFileW(log.c_str()));
+    ASSERT_TRUE(::CreateHardLinkW(log.c_str(), victim.c_str(), nullptr));
+    EXPECT_EQ(AppendLogLine(L"second"), 0);
+    EXPECT_EQ(ReadBytes(victim), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+}
+
+// Reports the final path of whatever `g_misplaced` names as lying elsewhere, as for a
+// link on the way (a junction or a symbolic link, which the platform here cannot make).
+std::wstring g_misplaced;
+
+DWORD WINAPI MisplacingFinalPath(HANDLE file, wchar_t* path, DWORD chars, DWORD flags) {
+    const DWORD length = ::GetFinalPathNameByHandleW(file, path, chars, flags);
+    if (length == 0 || length >= chars) return length;
+    std::wstring reached(path, length);
+    while (reached.size() > 7 && reached.back() == L'\\') reached.pop_back();
+    if (reached.size() < g_misplaced.size() ||
+        _wcsicmp(reached.c_str() + reached.size() - g_misplaced.size(), g_misplaced.c_str()) != 0)
+        return length;
+    const std::wstring elsewhere = L"\\\\?\\C:\\Windows\\System32\\drivers\\etc\\hosts";
+    if (elsewhere.size() >= chars) return static_cast<DWORD>(elsewhere.size() + 1);
+    wcscpy(path, elsewhere.c_str());
+    return static_cast<DWORD>(elsewhere.size());
+}
+
+TEST_F(LogTest, NothingIsWrittenOrCreatedWhereALinkLeadsElsewhere) {
+    ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr));
+    const struct {
+        const char* what;
+        std::wstring misplaced;  // the tail of the path whose final path lies elsewhere
+        std::wstring log;
+        bool fileMade;
+        std::wstring folderMade;
+    } cases[] = {
+        {"the file is a link", L"\\u.txt", L"u.txt", true, L""},
+        {"the folder that holds it is reached through a link", L"\\" + folderName_, L"u2.txt", false, L""},
+        {"a folder on the way is reached through a link: none is made below it", L"\\" + folderName_,
+         L"sub\\deeper\\u3.txt", false, L"sub"},
+    };
+    SetLogFinalPathCall(MisplacingFinalPath);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetLog();
+        g_misplaced = c.misplaced;
+        SetLogPath(FolderPath(c.log).c_str());
+        LogFlags = LOGFLAG_FILE;
+        EXPECT_EQ(LogPrint(L"line"), 1);
+        const std::vector<unsigned char> bytes = ReadBytes(FolderPath(c.log));
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_EQ(c.fileMade, ::GetFileAttributesW(FolderPath(c.log).c_str()) != INVALID_FILE_ATTRIBUTES);
+        if (!c.folderMade.empty())
+            EXPECT_EQ(::GetFileAttributesW(FolderPath(c.folderMade).c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    SetLogFinalPathCall(nullptr);
+    g_misplaced.clear();
 }
 
 TEST_F(LogTest, FileHoldsMarkOnceAndTimeStampedLines) {
@@ -347,7 +467,7 @@ TEST_F(LogTest, FoldersThatWereThereAreNeverHidden) {
         std::wstring folder;
     } cases[] = {
         {LogValue(L"u.txt;HIDE"), folder_},  // a folder of the user's
-        {base::Format(L"%%TEMP%%\\%s.txt;HIDE", folderName_), temp},
+        {base::Format(L"%s%s.txt;HIDE", temp, folderName_), temp},
         // The log file itself cannot be opened (the path names a folder), so nothing is written.
         {L"%SystemDrive%\\;HIDE", root},
     };

@@ -7,6 +7,7 @@
 #include "uninstaller/support/system/Paths.h"
 #include "uninstaller/support/system/Privilege.h"
 #include "uninstaller/support/system/Registry.h"
+#include "uninstaller/support/system/Restart.h"
 
 #include <gtest/gtest.h>
 #include <lm.h>
@@ -343,6 +344,27 @@ TEST(GetFileVersionString, FileWithoutResource) {
     EXPECT_STREQ(text, L"");
     EXPECT_EQ(GetFileVersionString(text, 64, folder.Path(L"missing.dll").c_str(), L"FileVersion"), 0);
     EXPECT_EQ(GetFileVersionString(nullptr, 64, folder.Path(L"plain.txt").c_str(), L"FileVersion"), 0);
+}
+
+UINT g_exitFlags = 0;
+DWORD g_exitReason = 0;
+
+BOOL WINAPI RecordingExitWindows(UINT flags, DWORD reason) {
+    g_exitFlags = flags;
+    g_exitReason = reason;
+    return TRUE;
+}
+
+TEST(RestartWindows, AsksForAPlannedRestartForAnInstallation) {
+    SetExitWindowsCall(RecordingExitWindows);
+    const bool restarting = RestartWindows();
+    SetExitWindowsCall(nullptr);
+    EXPECT_TRUE(restarting);
+    EXPECT_EQ(static_cast<UINT>(EWX_REBOOT), g_exitFlags);
+    // Without a reason the system's records show an unplanned shutdown.
+    EXPECT_EQ(static_cast<DWORD>(SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_INSTALLATION |
+                                 SHTDN_REASON_FLAG_PLANNED),
+              g_exitReason);
 }
 
 }  // namespace
