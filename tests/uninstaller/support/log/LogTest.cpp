@@ -331,8 +331,9 @@ TEST_F(LogTest, NothingIsWrittenOrCreatedWhereALinkLeadsElsewhere) {
         const std::vector<unsigned char> bytes = ReadBytes(FolderPath(c.log));
         EXPECT_TRUE(bytes.empty());
         EXPECT_EQ(c.fileMade, ::GetFileAttributesW(FolderPath(c.log).c_str()) != INVALID_FILE_ATTRIBUTES);
-        if (!c.folderMade.empty())
+        if (!c.folderMade.empty()) {
             EXPECT_EQ(::GetFileAttributesW(FolderPath(c.folderMade).c_str()), INVALID_FILE_ATTRIBUTES);
+        }
     }
     SetLogFinalPathCall(nullptr);
     g_misplaced.clear();
