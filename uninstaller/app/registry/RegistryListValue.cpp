@@ -9,12 +9,6 @@
 
 namespace {
 
-bool Equal(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-               CSTR_EQUAL;
-}
-
 using Parts = std::vector<std::wstring_view>;
 
 Parts Components(const wchar_t* path) {
@@ -31,7 +25,7 @@ Parts Components(const wchar_t* path) {
 }
 
 bool EndsWith(std::wstring_view text, std::wstring_view tail) {
-    return text.size() >= tail.size() && Equal(text.substr(text.size() - tail.size()), tail);
+    return text.size() >= tail.size() && IsSameName(text.substr(text.size() - tail.size()), tail);
 }
 
 // The components from `from` to `to`, joined.
@@ -70,9 +64,9 @@ struct KeyReading {
 };
 
 ClassIdKind ClassIdKindOf(std::wstring_view container) {
-    if (Equal(container, L"AppID")) return ClassIdKind::AppId;
-    if (Equal(container, L"TypeLib")) return ClassIdKind::TypeLib;
-    if (Equal(container, L"Interface")) return ClassIdKind::Interface;
+    if (IsSameName(container, L"AppID")) return ClassIdKind::AppId;
+    if (IsSameName(container, L"TypeLib")) return ClassIdKind::TypeLib;
+    if (IsSameName(container, L"Interface")) return ClassIdKind::Interface;
     return ClassIdKind::Class;
 }
 
@@ -80,8 +74,8 @@ ClassIdKind ClassIdKindOf(std::wstring_view container) {
 // ("shell\<verb>") or handler ("shellex\<list>\<name>"), never the list or Windows' own.
 bool ReadShellObjectEntry(const Parts& parts, size_t at, KeyReading* reading) {
     if (at + 1 >= parts.size()) return false;
-    if (Equal(parts[at], L"shell")) return !IsSystemVerb(parts[at + 1]);
-    if (!Equal(parts[at], L"shellex") || !IsHandlerListName(parts[at + 1]) || at + 2 >= parts.size()) return false;
+    if (IsSameName(parts[at], L"shell")) return !IsSystemVerb(parts[at + 1]);
+    if (!IsSameName(parts[at], L"shellex") || !IsHandlerListName(parts[at + 1]) || at + 2 >= parts.size()) return false;
     const std::wstring_view handler = parts[at + 2];
     if (IsSystemHandlerName(handler)) return false;
     // A handler's entry is named after its class, or names it by its default value.
@@ -95,17 +89,17 @@ bool ReadShellObjectEntry(const Parts& parts, size_t at, KeyReading* reading) {
 // per-product container itself is every program's.
 bool ReadClassesKey(const Parts& parts, size_t at, KeyReading* reading) {
     if (at >= parts.size()) return false;
-    if (Equal(parts[at], L"Wow6432Node")) return ReadClassesKey(parts, at + 1, reading);
+    if (IsSameName(parts[at], L"Wow6432Node")) return ReadClassesKey(parts, at + 1, reading);
     const std::wstring_view name = parts[at];
     const bool hasEntry = at + 1 < parts.size();
     if (IsClassIdContainer(name)) {
         if (!hasEntry) return false;
         const std::wstring_view entry = parts[at + 1];
         // AppID\<program>.exe maps a COM server's program to its AppID: the program's own.
-        if (Equal(name, L"AppID") && EndsWith(entry, L".exe")) return reading->Program(entry);
+        if (IsSameName(name, L"AppID") && EndsWith(entry, L".exe")) return reading->Program(entry);
         return reading->ClassId(ClassIdKindOf(name), entry);
     }
-    if (Equal(name, L"Applications")) return hasEntry && reading->Program(parts[at + 1]);
+    if (IsSameName(name, L"Applications")) return hasEntry && reading->Program(parts[at + 1]);
     if (const size_t object = ShellObjectLength(parts, at)) return ReadShellObjectEntry(parts, at + object, reading);
     return !IsSystemClassName(name);
 }
@@ -138,7 +132,7 @@ bool ReadEventSource(const Parts& parts, size_t at) {
     constexpr size_t kSource = sizeof(kLog) / sizeof(kLog[0]);
     if (parts.size() <= at + kSource) return false;
     for (size_t i = 0; i < kSource; ++i) {
-        if (!Equal(parts[at + i], kLog[i])) return false;
+        if (!IsSameName(parts[at + i], kLog[i])) return false;
     }
     return !IsSystemEventSource(parts[at + kSource]);
 }
@@ -147,20 +141,20 @@ bool ReadEventSource(const Parts& parts, size_t at) {
 // everything is the system's (System, Control Panel, Environment, the hardware) but a
 // program's event source in the machine's hive.
 bool ReadHiveKey(const Parts& parts, size_t at, bool machine, KeyReading* reading) {
-    if (parts.size() > at && Equal(parts[at], L"System")) return machine && ReadEventSource(parts, at);
-    if (parts.size() < at + 2 || !Equal(parts[at], L"Software")) return false;
+    if (parts.size() > at && IsSameName(parts[at], L"System")) return machine && ReadEventSource(parts, at);
+    if (parts.size() < at + 2 || !IsSameName(parts[at], L"Software")) return false;
     size_t next = at + 1;
-    if (Equal(parts[next], L"Wow6432Node") && ++next == parts.size()) return false;
+    if (IsSameName(parts[next], L"Wow6432Node") && ++next == parts.size()) return false;
     const std::wstring_view name = parts[next];
-    if (Equal(name, L"Classes")) return ReadClassesKey(parts, next + 1, reading);
-    if (Equal(name, L"Microsoft")) return ReadMicrosoftKey(parts, next + 1, reading);
+    if (IsSameName(name, L"Classes")) return ReadClassesKey(parts, next + 1, reading);
+    if (IsSameName(name, L"Microsoft")) return ReadMicrosoftKey(parts, next + 1, reading);
     // Every program's keys for its low-integrity side, laid out as Software is: a vendor's
     // own at AppDataLow\Software\<vendor>.
-    if (Equal(name, L"AppDataLow"))
-        return next + 1 < parts.size() && Equal(parts[next + 1], L"Software") &&
+    if (IsSameName(name, L"AppDataLow"))
+        return next + 1 < parts.size() && IsSameName(parts[next + 1], L"Software") &&
                ReadHiveKey(parts, next + 1, false, reading);
     // Policies\<vendor>\<product>: the vendor's key holds all its products' policies.
-    if (IsTwoLevelSoftwareKey(name)) return parts.size() >= next + 3 && !Equal(parts[next + 1], L"Microsoft");
+    if (IsTwoLevelSoftwareKey(name)) return parts.size() >= next + 3 && !IsSameName(parts[next + 1], L"Microsoft");
     return !IsSharedSoftwareKey(name);
 }
 

@@ -14,16 +14,6 @@ namespace {
 constexpr REGSAM kViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
 constexpr wchar_t kMachineClasses[] = L"Software\\Classes\\";
 
-bool Equal(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-               CSTR_EQUAL;
-}
-
-bool StartsWith(std::wstring_view text, std::wstring_view head) {
-    return text.size() >= head.size() && Equal(text.substr(0, head.size()), head);
-}
-
 base::UniqueRegKey OpenKey(HKEY root, const std::wstring& path, REGSAM view) {
     HKEY opened = nullptr;
     if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return base::UniqueRegKey();
@@ -134,7 +124,7 @@ std::wstring FinalPathOfNearest(const std::wstring& path) {
 }
 
 bool IsSameOrInside(const std::wstring& path, const std::wstring& folder) {
-    return Equal(path, folder) || IsFinalPathInside(path, folder);
+    return IsSameName(path, folder) || IsFinalPathInside(path, folder);
 }
 
 // The path lies in the Windows folder or is it. A bare name is where the loader finds it;
@@ -145,8 +135,8 @@ bool LiesInWindowsFolder(std::wstring path) {
     if (IsBareFileName(path)) return IsInSystemFolders(path);
     const std::wstring windows = WindowsFolderText();
     if (windows.empty()) return false;
-    if (StartsWith(path, L"\\??\\")) path.erase(0, 4);
-    if (StartsWith(path, L"\\SystemRoot\\")) path = windows + path.substr(11);
+    if (BeginsWithName(path, L"\\??\\")) path.erase(0, 4);
+    if (BeginsWithName(path, L"\\SystemRoot\\")) path = windows + path.substr(11);
     else if (PathRootLength(path.c_str()) == 0 && path[0] != L'\\') path = windows + L"\\" + path;
 
     static const std::wstring windowsFinal = FinalPathOfExisting(windows.c_str());
@@ -160,7 +150,7 @@ bool LiesInWindowsFolder(std::wstring path) {
 
 // "file:///C:/Program Files/Vendor/x.dll" as a path.
 std::wstring PathOfFileUrl(const std::wstring& url) {
-    std::wstring path = StartsWith(url, L"file:///") ? url.substr(8) : url;
+    std::wstring path = BeginsWithName(url, L"file:///") ? url.substr(8) : url;
     for (wchar_t& c : path) {
         if (c == L'/') c = L'\\';
     }
@@ -170,7 +160,7 @@ std::wstring PathOfFileUrl(const std::wstring& url) {
 // The .NET Framework's own assemblies: "mscorlib, Version=...", "System...".
 bool IsFrameworkAssembly(const std::wstring& assembly) {
     const std::wstring_view name = std::wstring_view(assembly).substr(0, assembly.find(L','));
-    return Equal(name, L"mscorlib") || Equal(name, L"System") || StartsWith(name, L"System.");
+    return IsSameName(name, L"mscorlib") || IsSameName(name, L"System") || BeginsWithName(name, L"System.");
 }
 
 // One view's registration of a class. A server of Windows can host a product's own
@@ -252,7 +242,7 @@ bool TypeLibOfWindows(std::wstring_view id) {
 // Windows' marshalers that serve every program's automation interfaces alike: such an
 // interface is told by its type library, not by its proxy.
 bool IsUniversalMarshaler(const std::wstring& id) {
-    return Equal(id, L"{00020424-0000-0000-C000-000000000046}") || Equal(id, L"{00020420-0000-0000-C000-000000000046}");
+    return IsSameName(id, L"{00020424-0000-0000-C000-000000000046}") || IsSameName(id, L"{00020420-0000-0000-C000-000000000046}");
 }
 
 bool InterfaceOfWindows(std::wstring_view id) {

@@ -6,20 +6,10 @@ namespace {
 
 bool IsHexDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
 
-bool Equal(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-               CSTR_EQUAL;
-}
-
-bool StartsWith(std::wstring_view text, std::wstring_view head) {
-    return text.size() >= head.size() && Equal(text.substr(0, head.size()), head);
-}
-
 template <size_t N>
 bool IsIn(const std::wstring_view (&table)[N], std::wstring_view name) {
     for (std::wstring_view known : table) {
-        if (Equal(name, known)) return true;
+        if (IsSameName(name, known)) return true;
     }
     return false;
 }
@@ -81,7 +71,7 @@ constexpr std::wstring_view kSystemClassFamilies[] = {
 // system keeps.
 bool IsPackagedAppClass(std::wstring_view name) {
     constexpr std::wstring_view kHead = L"AppX";
-    if (name.size() != kHead.size() + 32 || !StartsWith(name, kHead)) return false;
+    if (name.size() != kHead.size() + 32 || !BeginsWithName(name, kHead)) return false;
     for (wchar_t c : name.substr(kHead.size())) {
         if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'))) return false;
     }
@@ -178,10 +168,20 @@ std::wstring_view WithoutLeadingBlanks(std::wstring_view name) {
 
 }  // namespace
 
+bool IsSameName(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() &&
+           ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+               CSTR_EQUAL;
+}
+
+bool BeginsWithName(std::wstring_view name, std::wstring_view head) {
+    return name.size() >= head.size() && IsSameName(name.substr(0, head.size()), head);
+}
+
 bool IsSystemClassName(std::wstring_view name) {
     if (IsIn(kSystemClasses, name) || IsPackagedAppClass(name)) return true;
     for (std::wstring_view family : kSystemClassFamilies) {
-        if (StartsWith(name, family)) return true;
+        if (BeginsWithName(name, family)) return true;
     }
     return false;
 }
@@ -189,9 +189,9 @@ bool IsSystemClassName(std::wstring_view name) {
 size_t ShellObjectLength(const std::vector<std::wstring_view>& parts, size_t at) {
     if (at >= parts.size()) return 0;
     const bool hasNext = at + 1 < parts.size();
-    if (Equal(parts[at], L"SystemFileAssociations")) return hasNext ? 2 : 0;
+    if (IsSameName(parts[at], L"SystemFileAssociations")) return hasNext ? 2 : 0;
     if (!IsIn(kShellObjects, parts[at])) return 0;
-    return Equal(parts[at], L"Directory") && hasNext && Equal(parts[at + 1], L"Background") ? 2 : 1;
+    return IsSameName(parts[at], L"Directory") && hasNext && IsSameName(parts[at + 1], L"Background") ? 2 : 1;
 }
 
 bool IsHandlerListName(std::wstring_view name) { return IsIn(kHandlerLists, name); }
@@ -205,12 +205,12 @@ bool IsSystemOverlayIdentifier(std::wstring_view name) {
 }
 
 bool IsSystemEventSource(std::wstring_view name) {
-    return IsIn(kSystemEventSources, name) || StartsWith(name, L"Microsoft-Windows-");
+    return IsIn(kSystemEventSources, name) || BeginsWithName(name, L"Microsoft-Windows-");
 }
 
 bool FindProductContainerBelowMicrosoft(std::wstring_view below, ContainerEntry* entry) {
     for (const MicrosoftContainer& container : kMicrosoftContainers) {
-        if (!Equal(below, container.path)) continue;
+        if (!IsSameName(below, container.path)) continue;
         if (entry) *entry = container.entry;
         return true;
     }

@@ -10,6 +10,11 @@
 #include <string_view>
 #include <vector>
 
+// Two names are the same as the registry and the file system compare them: ordinal,
+// without case. `head` begins `name`, compared the same way.
+bool IsSameName(std::wstring_view a, std::wstring_view b);
+bool BeginsWithName(std::wstring_view name, std::wstring_view head);
+
 // A class, extension, protocol or container of the classes that belongs to Windows or
 // that every program shares ("exefile", ".exe", ".jpg", "http", "ms-settings", "*",
 // "Directory", "MIME", "Licenses", ...).

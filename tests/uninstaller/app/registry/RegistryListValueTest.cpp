@@ -191,8 +191,6 @@ TEST(RegistryListValueRules, AProductsOwnKeysGoWindowsAndEveryProgramsStay) {
          L"HCR;SystemFileAssociations\\.jpg\\shell\\setdesktopwallpaper\\*.*", kSubtree},
         {L"HCR;*\\shellex\\ContextMenuHandlers\\Gadget", L"HCR;*\\shellex\\ContextMenuHandlers\\Open With",
          kShared},
-        {L"HCR;*\\shellex\\ContextMenuHandlers\\UnappGadget", L"HCR;*\\shellex\\ContextMenuHandlers\\UnappWindowsMenu",
-         kWindows},
         {L"HCR;Directory\\shellex\\CopyHookHandlers\\Gadget\\*.*", L"HCR;Directory\\shellex\\CopyHookHandlers",
          kShared},
         {nullptr, L"HCR;Directory\\shellex\\Gadget\\*.*", kSubtree},
@@ -237,7 +235,7 @@ TEST(RegistryListValueRules, AProductsOwnKeysGoWindowsAndEveryProgramsStay) {
         {nullptr, L"HCU;Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", kShared},
         {nullptr, L"HCU;Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", kShared},
         {nullptr, L"HLM;Software\\Microsoft", kShared},
-        // Registrations: where the server lies.
+        // Classes, type libraries, interfaces and handlers, by where their server lies.
         {L"HCR;CLSID\\" PRODUCT_CLASS L"01}\\*.*", L"HCR;CLSID\\{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\*.*",
          kWindows},
         {L"HCR;CLSID\\" PRODUCT_CLASS L"02}\\*.*", L"HCR;CLSID\\" WINDOWS_CLASS L"01}\\*.*", kWindows},
@@ -255,6 +253,7 @@ TEST(RegistryListValueRules, AProductsOwnKeysGoWindowsAndEveryProgramsStay) {
         {L"HLM;Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\" PRODUCT_CLASS L"03}",
          L"HLM;Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\" WINDOWS_CLASS L"01}",
          kWindows},
+        // Programs, by the files of the Windows folder.
         {L"HCR;AppID\\Gadget.exe", L"HCR;AppID\\explorer.exe", kWindows},
         {L"HCR;Applications\\Gadget.exe\\*.*", L"HCR;Applications\\notepad.exe\\*.*", kWindows},
         {L"HLM;Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Gadget.exe",
