@@ -25,6 +25,7 @@ constexpr wchar_t kWindowsDrive[] = WINDOWS_CLASS L"04}";    // the Windows fold
 constexpr wchar_t kWindowsTypeLib[] = WINDOWS_CLASS L"05}";  // stdole2.tlb
 constexpr wchar_t kWindowsProxied[] = WINDOWS_CLASS L"06}";  // an interface with Windows' proxy
 constexpr wchar_t kFramework[] = WINDOWS_CLASS L"07}";       // a .NET Framework class
+constexpr wchar_t kWindowsService[] = WINDOWS_CLASS L"08}";  // an AppID run by a service of Windows
 #define PRODUCT_CLASS L"{0BADC1A5-0000-4000-8000-0000000001"
 constexpr wchar_t kProduct[] = PRODUCT_CLASS L"01}";          // its own gadget.dll
 constexpr wchar_t kProductLocal[] = PRODUCT_CLASS L"02}";     // unquoted, with blanks and arguments
@@ -67,6 +68,11 @@ public:
         Value(L"Interface\\" + std::wstring(kWindowsProxied), L"ProxyStubClsid32", nullptr, kWindowsEnv);
         Value(L"CLSID\\" + std::wstring(kFramework), L"InprocServer32", L"Assembly",
               L"mscorlib, Version=4.0.0.0, Culture=neutral");
+        Value(L"AppID\\" + std::wstring(kWindowsService), nullptr, L"LocalService", service_);
+        CreateKey(HKEY_LOCAL_MACHINE, kServices + service_);
+        const std::wstring program = L"%SystemRoot%\\System32\\svchost.exe -k netsvcs -p";
+        ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, (kServices + service_).c_str(), L"ImagePath", REG_EXPAND_SZ,
+                          program.c_str(), static_cast<DWORD>((program.size() + 1) * sizeof(wchar_t)));
 
         Value(L"CLSID\\" + std::wstring(kProduct), L"InprocServer32", nullptr, folder_.Path(L"gadget.dll"));
         Value(L"CLSID\\" + std::wstring(kProductLocal), L"LocalServer32", nullptr,
@@ -95,6 +101,7 @@ public:
     }
     ~Registrations() {
         for (const std::wstring& key : keys_) DeleteTree(HKEY_LOCAL_MACHINE, key);
+        DeleteTree(HKEY_LOCAL_MACHINE, kServices + service_);
     }
     Registrations(const Registrations&) = delete;
     Registrations& operator=(const Registrations&) = delete;
@@ -115,7 +122,9 @@ private:
                                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))));
     }
 
+    const std::wstring kServices = L"System\\CurrentControlSet\\Services\\";
     TestFolder folder_;
+    const std::wstring service_ = L"UnappWindowsService_" + std::to_wstring(::GetCurrentProcessId());
     std::vector<std::wstring> keys_;
 };
 
@@ -243,6 +252,7 @@ TEST(RegistryListValueRules, AProductsOwnKeysGoWindowsAndEveryProgramsStay) {
         {L"HCR;CLSID\\" PRODUCT_CLASS L"04}\\*.*", L"HCR;CLSID\\" WINDOWS_CLASS L"03}\\InprocServer32", kWindows},
         {nullptr, L"HCR;CLSID\\" WINDOWS_CLASS L"07}\\*.*", kWindows},
         {L"HLM;Software\\Classes\\AppID\\" PRODUCT_CLASS L"01}", L"HCR;AppID\\" WINDOWS_CLASS L"01}", kWindows},
+        {nullptr, L"HCR;AppID\\" WINDOWS_CLASS L"08}", kWindows},
         {L"HCR;TypeLib\\" PRODUCT_CLASS L"05}\\*.*", L"HCR;TypeLib\\" WINDOWS_CLASS L"05}\\*.*", kWindows},
         {L"HCR;Interface\\" PRODUCT_CLASS L"06}\\*.*", L"HCR;Interface\\" WINDOWS_CLASS L"06}\\*.*", kWindows},
         {L"HLM;@CPL:" PRODUCT_CLASS L"01}", L"HLM;@CPL:" WINDOWS_CLASS L"01}", kWindows},
