@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,20 +39,29 @@ bool WaitForUninstallersToEnd() {
     return false;
 }
 
+// The outermost key of the path that does not exist yet; empty when the whole path does.
+std::wstring OutermostMissingKey(HKEY root, const std::wstring& path) {
+    for (size_t end = path.find(L'\\');; end = path.find(L'\\', end + 1)) {
+        const std::wstring key = path.substr(0, end);
+        if (!KeyExists(root, key)) return key;
+        if (end == std::wstring::npos) return L"";
+    }
+}
+
 // A key that a case needs to exist: made when missing (with `value` as its default
-// value), and removed again at the end.
+// value), and what was made removed again at the end.
 class KeyThatStays {
 public:
     KeyThatStays(HKEY root, std::wstring path, const wchar_t* value = nullptr)
-        : root_(root), path_(std::move(path)), had_(KeyExists(root_, path_)) {
-        if (had_) return;
+        : root_(root), path_(std::move(path)), made_(OutermostMissingKey(root_, path_)) {
+        if (made_.empty()) return;
         CreateKey(root_, path_);
         if (value)
             ::RegSetKeyValueW(root_, path_.c_str(), nullptr, REG_EXPAND_SZ, value,
                               static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
     }
     ~KeyThatStays() {
-        if (!had_) DeleteTree(root_, path_);
+        if (!made_.empty()) DeleteTree(root_, made_);
     }
     KeyThatStays(const KeyThatStays&) = delete;
     KeyThatStays& operator=(const KeyThatStays&) = delete;
@@ -61,7 +70,7 @@ public:
 private:
     HKEY root_;
     std::wstring path_;
-    bool had_;
+    std::wstring made_;
 };
 
 TEST(RegistryRefusal, ListsNamingTheSystemsKeysRemoveNothingAndEndWithFour) {
@@ -93,8 +102,8 @@ TEST(RegistryRefusal, ListsNamingTheSystemsKeysRemoveNothingAndEndWithFour) {
         {HKEY_LOCAL_MACHINE, L"Software\\RegisteredApplications"},
         {HKEY_CLASSES_ROOT, L".exe"},
         {HKEY_CURRENT_USER, L"Control Panel\\Desktop"},
-        {HKEY_CLASSES_ROOT, L"http\\shell\\open\\command"},
-        {HKEY_CURRENT_USER, L"Software\\AppDataLow\\Software\\Microsoft"},
+        {HKEY_CLASSES_ROOT, L"http"},
+        {HKEY_CURRENT_USER, L"Software\\AppDataLow"},
         {HKEY_CLASSES_ROOT, L"CLSID\\{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\InprocServer32",
          L"%SystemRoot%\\System32\\shell32.dll"},
         {HKEY_CLASSES_ROOT, L"Directory\\shell\\find"},
@@ -156,14 +165,20 @@ TEST(RegistryRemoval, AProductsVerbsHandlersAppIdAndEventSourceGoWindowsAndAnoth
          std::wstring(kEventLog) + L"UnappE2EOther", std::wstring(kEventLog) + L"Application Error"},
     };
     std::wstring list = L"[APPLICATION]\n";
-    std::vector<std::unique_ptr<KeyThatStays>> windows;
+    // The keys this test makes where there were none, taken away again at the end.
+    std::vector<std::pair<HKEY, std::wstring>> made;
+    const auto make = [&](HKEY root, const std::wstring& path) {
+        const std::wstring missing = OutermostMissingKey(root, path);
+        if (!missing.empty()) made.emplace_back(root, missing);
+        CreateKey(root, path);
+    };
     for (size_t i = 0; i < std::size(entries); ++i) {
         const auto& entry = entries[i];
         list += base::Format(L"REG_%03u=%s;%s%s\n", static_cast<unsigned>(i), entry.prefix, entry.product,
                              entry.withCommand ? L"\\*.*" : L"");
-        CreateKey(entry.root, entry.withCommand ? entry.product + L"\\shell\\open\\command" : entry.product);
-        CreateKey(entry.root, entry.other);
-        windows.push_back(std::make_unique<KeyThatStays>(entry.root, entry.windows));
+        make(entry.root, entry.withCommand ? entry.product + L"\\shell\\open\\command" : entry.product);
+        make(entry.root, entry.other);
+        make(entry.root, entry.windows);
     }
     const std::wstring product = InstallSmallProduct(list);
 
@@ -177,9 +192,8 @@ TEST(RegistryRemoval, AProductsVerbsHandlersAppIdAndEventSourceGoWindowsAndAnoth
         EXPECT_FALSE(KeyExists(entry.root, entry.product)) << base::WideToUtf8(entry.product);
         EXPECT_TRUE(KeyExists(entry.root, entry.other)) << base::WideToUtf8(entry.other);
         EXPECT_TRUE(KeyExists(entry.root, entry.windows)) << base::WideToUtf8(entry.windows);
-        DeleteTree(entry.root, entry.product);
-        DeleteTree(entry.root, entry.other);
     }
+    for (auto key = made.rbegin(); key != made.rend(); ++key) DeleteTree(key->first, key->second);
     EXPECT_FALSE(FileExistsAt(product + L"\\file.txt"));
     RemoveEverything();
 }
