@@ -126,10 +126,10 @@ constexpr std::wstring_view kSystemOverlayIdentifiers[] = {
 };
 
 // Event sources of Windows and of the .NET runtime in the Application log; Windows'
-// components also log as "Microsoft-Windows-...".
+// components also log as "Microsoft-Windows-...", ASP.NET as "ASP.NET <version>".
 constexpr std::wstring_view kSystemEventSources[] = {
     L"Application Error", L"Application Hang", L"Application Management",
-    L"Application Popup", L"ASP.NET", L"CAPI2", L"Chkdsk", L"COM+", L"Defrag", L"Desktop Window Manager",
+    L"Application Popup", L"CAPI2", L"Chkdsk", L"COM+", L"Defrag", L"Desktop Window Manager",
     L"ESENT", L"EventSystem", L"LoadPerf", L"MsiInstaller", L"MSDTC", L"MSDTC Client", L"PerfDisk", L"Perflib",
     L"PerfNet", L"PerfOS", L"PerfProc", L"RestartManager", L"SceCli", L"SecurityCenter", L"Security-SPP",
     L"SideBySide", L"SPP", L"System Restore", L"User32", L"Userenv", L"VSS", L"Wininit", L"Winlogon",
@@ -205,7 +205,8 @@ bool IsSystemOverlayIdentifier(std::wstring_view name) {
 }
 
 bool IsSystemEventSource(std::wstring_view name) {
-    return IsIn(kSystemEventSources, name) || BeginsWithName(name, L"Microsoft-Windows-");
+    return IsIn(kSystemEventSources, name) || BeginsWithName(name, L"Microsoft-Windows-") ||
+           BeginsWithName(name, L"ASP.NET");
 }
 
 bool FindProductContainerBelowMicrosoft(std::wstring_view below, ContainerEntry* entry) {
