@@ -1,12 +1,16 @@
 // The uninstaller's registry and file rules as the real program shows them under Wine:
 // a list that names the system's keys is refused before anything is removed, a
-// control-panel entry without its name-space key leaves another product's class alone,
+// product's verbs, handlers, AppID and event source go while Windows' own and another
+// product's beside them stay, a control-panel entry without its name-space key leaves
+// another product's class alone,
 // a user's shortcut record reaches no file outside the user's profile, a read-only listed
-// file goes like any other, and a listed file in use is left to the next start under a
-// name of its own while its neighbours stay.
+// file goes like any other, the folder walk stops at a profile on another drive, and a
+// listed file in use is left to the next start under a name of its own while its
+// neighbours stay.
 #include "AppTestSupport.h"
 #include "E2eProduct.h"
 #include "PendingDeletes.h"
+#include "base/Format.h"
 #include "base/Text.h"
 #include "uninstaller/app/startup/ExitCodes.h"
 
@@ -14,7 +18,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,43 +39,162 @@ bool WaitForUninstallersToEnd() {
     return false;
 }
 
+// The outermost key of the path that does not exist yet; empty when the whole path does.
+std::wstring OutermostMissingKey(HKEY root, const std::wstring& path) {
+    for (size_t end = path.find(L'\\');; end = path.find(L'\\', end + 1)) {
+        const std::wstring key = path.substr(0, end);
+        if (!KeyExists(root, key)) return key;
+        if (end == std::wstring::npos) return L"";
+    }
+}
+
+// A key that a case needs to exist: made when missing (with `value` as its default
+// value), and what was made removed again at the end.
+class KeyThatStays {
+public:
+    KeyThatStays(HKEY root, std::wstring path, const wchar_t* value = nullptr)
+        : root_(root), path_(std::move(path)), made_(OutermostMissingKey(root_, path_)) {
+        if (made_.empty()) return;
+        CreateKey(root_, path_);
+        if (value)
+            ::RegSetKeyValueW(root_, path_.c_str(), nullptr, REG_EXPAND_SZ, value,
+                              static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
+    }
+    ~KeyThatStays() {
+        if (!made_.empty()) DeleteTree(root_, made_);
+    }
+    KeyThatStays(const KeyThatStays&) = delete;
+    KeyThatStays& operator=(const KeyThatStays&) = delete;
+    bool Stayed() const { return KeyExists(root_, path_); }
+
+private:
+    HKEY root_;
+    std::wstring path_;
+    std::wstring made_;
+};
+
 TEST(RegistryRefusal, ListsNamingTheSystemsKeysRemoveNothingAndEndWithFour) {
     const struct {
         const wchar_t* lines;
         const wchar_t* refused;  // the refusal's log line after the list's path
     } cases[] = {
-        {L"[APPLICATION]\nREG_000=HCR;.exe\\*.*\n", L" [APPLICATION] REG_000=HCR;.exe\\*.* : the subtree of a protected key"},
-        {L"[APPLICATION]\nREG_000=HCU;Control Panel\\Desktop\\*.*\n",
-         L" [APPLICATION] REG_000=HCU;Control Panel\\Desktop\\*.* : the subtree of a protected key"},
-        {L"[APPLICATION]\nREG_000=HLM;Software\\RegisteredApplications\n",
-         L" [APPLICATION] REG_000=HLM;Software\\RegisteredApplications : a key that holds other programs' values"},
+        {L"[APPLICATION]\nREG_001=HCR;.exe\\*.*\n", L" [APPLICATION] REG_001=HCR;.exe\\*.* : the subtree of a protected key"},
+        {L"[APPLICATION]\nREG_001=HCU;Control Panel\\Desktop\\*.*\n",
+         L" [APPLICATION] REG_001=HCU;Control Panel\\Desktop\\*.* : the subtree of a protected key"},
+        {L"[APPLICATION]\nREG_001=HLM;Software\\RegisteredApplications\n",
+         L" [APPLICATION] REG_001=HLM;Software\\RegisteredApplications : a key that holds other programs' values"},
+        {L"[APPLICATION]\nREG_001=HCR;http\\*.*\n", L" [APPLICATION] REG_001=HCR;http\\*.* : the subtree of a protected key"},
+        {L"[APPLICATION]\nREG_001=HCU;Software\\AppDataLow\\*.*\n",
+         L" [APPLICATION] REG_001=HCU;Software\\AppDataLow\\*.* : the subtree of a protected key"},
+        // Windows' own class by its server, the Windows folder's shell32.dll.
+        {L"[APPLICATION]\nREG_001=HCR;CLSID\\{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\*.*\n",
+         L" [APPLICATION] REG_001=HCR;CLSID\\{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\*.* : a class or program of "
+         L"Windows"},
+        {L"[APPLICATION]\nREG_001=HCR;Directory\\shell\\find\\*.*\n",
+         L" [APPLICATION] REG_001=HCR;Directory\\shell\\find\\*.* : the subtree of a protected key"},
         {L"[SHARED]\nSHAREDKEY=RegisteredApplications;UnappE2E\n",
          L" [SHARED] SHAREDKEY=RegisteredApplications;UnappE2E : a company key that is not a vendor's"},
         {L"[MONITOR]\nOS_WINNT=Local Port\nDLLNAME=localspl.dll\n",
          L" [MONITOR] OS_WINNT=Local Port : a port monitor of Windows"},
     };
     // Keys that every Windows has; a fresh prefix may lack some, and gets them for the test.
-    const bool hadRegistered = KeyExists(HKEY_LOCAL_MACHINE, L"Software\\RegisteredApplications");
-    const bool hadExe = KeyExists(HKEY_CLASSES_ROOT, L".exe");
-    CreateKey(HKEY_LOCAL_MACHINE, L"Software\\RegisteredApplications");
-    CreateKey(HKEY_CLASSES_ROOT, L".exe");
-    CreateKey(HKEY_CURRENT_USER, L"Control Panel\\Desktop");
+    const KeyThatStays windows[] = {
+        {HKEY_LOCAL_MACHINE, L"Software\\RegisteredApplications"},
+        {HKEY_CLASSES_ROOT, L".exe"},
+        {HKEY_CURRENT_USER, L"Control Panel\\Desktop"},
+        {HKEY_CLASSES_ROOT, L"http"},
+        {HKEY_CURRENT_USER, L"Software\\AppDataLow"},
+        {HKEY_CLASSES_ROOT, L"CLSID\\{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\InprocServer32",
+         L"%SystemRoot%\\System32\\shell32.dll"},
+        {HKEY_CLASSES_ROOT, L"Directory\\shell\\find"},
+    };
+    // The product's own key, listed first: a refusal removes it neither.
+    const KeyThatStays product(HKEY_CLASSES_ROOT, L"UnappE2E.Refused\\shell");
     const bool hadLocalPort = KeyExists(HKEY_LOCAL_MACHINE, kLocalPortMonitor);
     for (const auto& c : cases) {
         SCOPED_TRACE(base::WideToUtf8(c.lines));
-        const std::wstring product = InstallSmallProduct(c.lines);
-        EXPECT_EQ(4u, RunUninstaller(product + L"\\Uninst.exe", L"-s -dlog", {}));
-        EXPECT_TRUE(FileExistsAt(product + L"\\file.txt"));
-        EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, L".exe"));
-        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Control Panel\\Desktop"));
-        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\RegisteredApplications"));
+        const std::wstring list = c.lines[1] == L'A' ? L"[APPLICATION]\nREG_000=HCR;UnappE2E.Refused\\*.*\n" +
+                                                           std::wstring(c.lines).substr(wcslen(L"[APPLICATION]\n"))
+                                                     : c.lines;
+        const std::wstring installed = InstallSmallProduct(list);
+        EXPECT_EQ(4u, RunUninstaller(installed + L"\\Uninst.exe", L"-s -dlog", {}));
+        EXPECT_TRUE(FileExistsAt(installed + L"\\file.txt"));
+        for (const KeyThatStays& key : windows) EXPECT_TRUE(key.Stayed());
+        EXPECT_TRUE(product.Stayed());
         EXPECT_EQ(hadLocalPort, KeyExists(HKEY_LOCAL_MACHINE, kLocalPortMonitor));
         const std::vector<std::wstring> log = ReadLogLines(kFailRoot + L"\\uninstall.log");
-        EXPECT_EQ(1, CountLines(log, L"  Refused: " + product + L"\\Unflist.ini" + c.refused));
+        EXPECT_EQ(1, CountLines(log, L"  Refused: " + installed + L"\\Unflist.ini" + c.refused));
         EXPECT_EQ(0, CountLines(log, L"*** Delete Files Information ***"));
     }
-    if (!hadRegistered) DeleteTree(HKEY_LOCAL_MACHINE, L"Software\\RegisteredApplications");
-    if (!hadExe) DeleteTree(HKEY_CLASSES_ROOT, L".exe");
+    RemoveEverything();
+}
+
+// A product's entries in the places every program adds to, each beside Windows' own
+// entry and another product's in the same container.
+TEST(RegistryRemoval, AProductsVerbsHandlersAppIdAndEventSourceGoWindowsAndAnotherProductsStay) {
+    constexpr wchar_t kExplorer[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
+    constexpr wchar_t kEventLog[] = L"System\\CurrentControlSet\\Services\\EventLog\\Application\\";
+    const struct {
+        HKEY root;
+        const wchar_t* prefix;
+        std::wstring product;  // listed: goes
+        bool withCommand;      // listed with its subtree, a shell\open\command below it
+        std::wstring other;    // another product's beside it: stays
+        std::wstring windows;  // Windows' own beside it: stays
+    } entries[] = {
+        {HKEY_CLASSES_ROOT, L"HCR", L"AppID\\UnappE2EGadget.exe", false, L"AppID\\UnappE2EOther.exe",
+         L"AppID\\explorer.exe"},
+        {HKEY_CLASSES_ROOT, L"HCR", L"Applications\\UnappE2EGadget.exe", true, L"Applications\\UnappE2EOther.exe",
+         L"Applications\\notepad.exe"},
+        {HKEY_CLASSES_ROOT, L"HCR", L"*\\shellex\\ContextMenuHandlers\\UnappE2EGadget", false,
+         L"*\\shellex\\ContextMenuHandlers\\UnappE2EOther", L"*\\shellex\\ContextMenuHandlers\\Open With"},
+        {HKEY_CLASSES_ROOT, L"HCR", L"Directory\\shell\\UnappE2EGadget", true, L"Directory\\shell\\UnappE2EOther",
+         L"Directory\\shell\\find"},
+        {HKEY_CLASSES_ROOT, L"HCR", L"Directory\\Background\\shell\\UnappE2EGadget", true,
+         L"Directory\\Background\\shell\\UnappE2EOther", L"Directory\\Background\\shell\\cmd"},
+        {HKEY_CLASSES_ROOT, L"HCR", L"SystemFileAssociations\\.jpg\\shell\\UnappE2EGadget", true,
+         L"SystemFileAssociations\\.jpg\\shell\\UnappE2EOther",
+         L"SystemFileAssociations\\.jpg\\shell\\setdesktopwallpaper"},
+        {HKEY_LOCAL_MACHINE, L"HLM", std::wstring(kExplorer) + L"MyComputer\\NameSpace\\{0BADF00D-E2E0-4000-8000-0000000000A1}",
+         false, std::wstring(kExplorer) + L"MyComputer\\NameSpace\\{0BADF00D-E2E0-4000-8000-0000000000A2}",
+         std::wstring(kExplorer) + L"MyComputer\\NameSpace\\DelegateFolders"},
+        {HKEY_LOCAL_MACHINE, L"HLM", std::wstring(kExplorer) + L"AutoplayHandlers\\Handlers\\UnappE2EGadgetArrival",
+         false, std::wstring(kExplorer) + L"AutoplayHandlers\\Handlers\\UnappE2EOtherArrival",
+         std::wstring(kExplorer) + L"AutoplayHandlers\\Handlers\\MSOpenFolder"},
+        {HKEY_LOCAL_MACHINE, L"HLM", std::wstring(kEventLog) + L"UnappE2EGadget", false,
+         std::wstring(kEventLog) + L"UnappE2EOther", std::wstring(kEventLog) + L"Application Error"},
+    };
+    std::wstring list = L"[APPLICATION]\n";
+    // The keys this test makes where there were none, taken away again at the end.
+    std::vector<std::pair<HKEY, std::wstring>> made;
+    const auto make = [&](HKEY root, const std::wstring& path) {
+        const std::wstring missing = OutermostMissingKey(root, path);
+        if (!missing.empty()) made.emplace_back(root, missing);
+        CreateKey(root, path);
+    };
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        const auto& entry = entries[i];
+        list += base::Format(L"REG_%03u=%s;%s%s\n", static_cast<unsigned>(i), entry.prefix, entry.product,
+                             entry.withCommand ? L"\\*.*" : L"");
+        make(entry.root, entry.withCommand ? entry.product + L"\\shell\\open\\command" : entry.product);
+        make(entry.root, entry.other);
+        make(entry.root, entry.windows);
+    }
+    const std::wstring product = InstallSmallProduct(list);
+
+    const DWORD code = RunUninstaller(product + L"\\Uninst.exe", L"-s -dlog", {});
+    EXPECT_TRUE(WaitForUninstallersToEnd());
+    const std::vector<std::wstring> log = ReadLogLines(kFailRoot + L"\\uninstall.log");
+    std::wstring shown;
+    for (const std::wstring& line : log) shown += line + L"\n";
+    EXPECT_EQ(0u, code) << base::WideToUtf8(shown);
+    for (const auto& entry : entries) {
+        EXPECT_FALSE(KeyExists(entry.root, entry.product)) << base::WideToUtf8(entry.product);
+        EXPECT_TRUE(KeyExists(entry.root, entry.other)) << base::WideToUtf8(entry.other);
+        EXPECT_TRUE(KeyExists(entry.root, entry.windows)) << base::WideToUtf8(entry.windows);
+    }
+    for (auto key = made.rbegin(); key != made.rend(); ++key) DeleteTree(key->first, key->second);
+    EXPECT_FALSE(FileExistsAt(product + L"\\file.txt"));
     RemoveEverything();
 }
 
@@ -208,6 +334,39 @@ TEST(FolderRemoval, AnEmptyShellFolderUnderItsShortNameStaysTheProductsEmptyFold
     EXPECT_TRUE(WaitForUninstallersToEnd());
     EXPECT_TRUE(FolderExistsAt(savedGames));
     EXPECT_FALSE(FolderExistsAt(product + L"\\empty"));
+    RemoveEverything();
+}
+
+// `path` (on the C: drive) under another drive that reaches it: under Wine the drive of
+// the Unix root; the same spelling where there is none.
+std::wstring OnAnotherDrive(const std::wstring& path) {
+    wchar_t prefix[MAX_PATH] = {};
+    if (::GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH) == 0 || prefix[0] != L'/') return path;
+    std::wstring spelled = std::wstring(L"Z:") + prefix + L"\\drive_c" + path.substr(2);
+    std::replace(spelled.begin(), spelled.end(), L'/', L'\\');
+    return spelled;
+}
+
+TEST(FolderRemoval, AUsersProfileOnAnotherDriveStopsTheWalk) {
+    // A profile outside the profiles folder, on another drive: only ProfileList tells.
+    const std::wstring profileList =
+        L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-21-1-2-3-4242";
+    const std::wstring profile = OnAnotherDrive(kFailRoot + L"\\Profiles\\someone");
+    const std::wstring product = InstallSmallProduct(L"[PATH]\nPATH_000=" + profile + L"\\Vendor\\Gadget\n");
+    ASSERT_TRUE(::CreateDirectoryW((kFailRoot + L"\\Profiles").c_str(), nullptr));
+    for (const wchar_t* tail : {L"", L"\\Vendor", L"\\Vendor\\Gadget"})
+        ASSERT_TRUE(::CreateDirectoryW((profile + tail).c_str(), nullptr)) << base::WideToUtf8(profile + tail);
+    CreateKey(HKEY_LOCAL_MACHINE, profileList);
+    ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, profileList.c_str(), L"ProfileImagePath",
+                                               REG_EXPAND_SZ, profile.c_str(),
+                                               static_cast<DWORD>((profile.size() + 1) * sizeof(wchar_t))));
+
+    const DWORD code = RunUninstaller(product + L"\\Uninst.exe", L"-s -dlog", {});
+    EXPECT_TRUE(WaitForUninstallersToEnd());
+    DeleteTree(HKEY_LOCAL_MACHINE, profileList);
+    EXPECT_EQ(0u, code);
+    EXPECT_FALSE(FolderExistsAt(profile + L"\\Vendor"));
+    EXPECT_TRUE(FolderExistsAt(profile));
     RemoveEverything();
 }
 

@@ -2,6 +2,7 @@
 
 #include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/support/log/Log.h"
+#include "uninstaller/support/system/UserProfiles.h"
 
 #include <shlobj.h>
 #include <userenv.h>
@@ -38,6 +39,9 @@ std::vector<std::wstring> CollectShellFolders() {
     wchar_t path[MAX_PATH] = {};
     const DWORD length = ::GetTempPathW(MAX_PATH, path);
     if (length > 0 && length < MAX_PATH) folders.push_back(ComparablePath(path));
+    // The Windows folder's Temp, which services and the system use as theirs.
+    if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_WINDOWS, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0])
+        folders.push_back(ComparablePath((std::wstring(path) + L"\\Temp").c_str()));
     return folders;
 }
 
@@ -47,37 +51,63 @@ const std::vector<std::wstring>& ShellFolders() {
     return folders;
 }
 
-// A user's shell folders inside the profile. Other users' cannot be asked for without
-// the user's token, but this is where they lie.
+// A user's shell folders inside the profile, and the user's Temp. Other users' cannot be
+// asked for without the user's token, but this is where they lie.
 constexpr const wchar_t* kProfileFolders[] = {
-    L"AppData", L"AppData\\Local", L"AppData\\LocalLow", L"AppData\\Roaming",
+    L"AppData", L"AppData\\Local", L"AppData\\Local\\Temp", L"AppData\\LocalLow", L"AppData\\Roaming",
     L"AppData\\Roaming\\Microsoft\\Windows\\Start Menu",
     L"AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs",
     L"AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup",
     L"Application Data", L"Contacts", L"Desktop", L"Documents", L"Downloads", L"Favorites", L"Links",
-    L"Local Settings", L"Local Settings\\Application Data", L"Music", L"My Documents", L"Pictures",
-    L"Saved Games", L"Searches", L"Start Menu", L"Start Menu\\Programs", L"Start Menu\\Programs\\Startup",
-    L"Videos",
+    L"Local Settings", L"Local Settings\\Application Data", L"Local Settings\\Temp", L"Music", L"My Documents",
+    L"Pictures", L"Saved Games", L"Searches", L"Start Menu", L"Start Menu\\Programs",
+    L"Start Menu\\Programs\\Startup", L"Videos",
 };
+
+// Every user's profile folder that ProfileList names, as ComparablePath gives them. A
+// profile may lie outside the profiles folder (on another drive, or moved there), and
+// only the list tells where.
+const std::vector<std::wstring>& ListedProfiles() {
+    static const std::vector<std::wstring> profiles = [] {
+        std::vector<std::wstring> folders;
+        for (const UserProfile& profile : ListUserProfiles()) {
+            if (CheckListedPath(profile.folder.c_str()) == PathProblem::None)
+                folders.push_back(ComparablePath(profile.folder.c_str()));
+        }
+        return folders;
+    }();
+    return profiles;
+}
+
+// The profile itself, or one of its shell folders.
+bool IsProfileOrItsShellFolder(const std::wstring& comparable, const std::wstring& profile) {
+    if (IsSameComparablePath(comparable, profile)) return true;
+    if (profile.empty() || comparable.size() <= profile.size() + 1 || comparable[profile.size()] != L'\\' ||
+        !IsSameComparablePath(comparable.substr(0, profile.size()), profile))
+        return false;
+    const std::wstring inProfile = comparable.substr(profile.size() + 1);
+    for (const wchar_t* known : kProfileFolders) {
+        if (::CompareStringOrdinal(inProfile.c_str(), -1, known, -1, TRUE) == CSTR_EQUAL) return true;
+    }
+    return false;
+}
 
 // The folder as spelled: one of the shell folders, a profile or one of its shell folders.
 bool IsProtectedSpelling(const std::wstring& comparable) {
     for (const std::wstring& shell : ShellFolders()) {
         if (IsSameComparablePath(comparable, shell)) return true;
     }
+    for (const std::wstring& profile : ListedProfiles()) {
+        if (IsProfileOrItsShellFolder(comparable, profile)) return true;
+    }
+    // Every folder of the profiles folder is a profile, listed or not (Public, Default, a
+    // profile whose user is gone).
     static const std::wstring profiles = ComparablePath(ProfilesFolder().c_str());
     if (profiles.empty() || comparable.size() <= profiles.size() + 1 ||
         comparable[profiles.size()] != L'\\' ||
         !IsSameComparablePath(comparable.substr(0, profiles.size()), profiles))
         return false;
-    const std::wstring inProfiles = comparable.substr(profiles.size() + 1);
-    const size_t user = inProfiles.find(L'\\');
-    if (user == std::wstring::npos) return true;
-    const std::wstring inProfile = inProfiles.substr(user + 1);
-    for (const wchar_t* known : kProfileFolders) {
-        if (::CompareStringOrdinal(inProfile.c_str(), -1, known, -1, TRUE) == CSTR_EQUAL) return true;
-    }
-    return false;
+    return IsProfileOrItsShellFolder(comparable, comparable.substr(0, comparable.find(L'\\', profiles.size() + 1)));
 }
 
 // The folders on disk behind the shell folders, the profiles and their shell folders.
@@ -90,7 +120,12 @@ std::vector<BY_HANDLE_FILE_INFORMATION> CollectProtectedIdentities() {
         BY_HANDLE_FILE_INFORMATION info;
         if (ReadFileIdentity(path.c_str(), &info)) identities.push_back(info);
     };
+    const auto addProfile = [&](const std::wstring& profile) {
+        add(profile);
+        for (const wchar_t* known : kProfileFolders) add(profile + L"\\" + known);
+    };
     for (const std::wstring& shell : ShellFolders()) add(shell);
+    for (const std::wstring& profile : ListedProfiles()) addProfile(profile);
     const std::wstring profiles = ProfilesFolder();
     if (profiles.empty()) return identities;
     add(profiles);
@@ -102,9 +137,7 @@ std::vector<BY_HANDLE_FILE_INFORMATION> CollectProtectedIdentities() {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || wcscmp(found.cFileName, L".") == 0 ||
             wcscmp(found.cFileName, L"..") == 0)
             continue;
-        const std::wstring profile = profiles + L"\\" + found.cFileName;
-        add(profile);
-        for (const wchar_t* known : kProfileFolders) add(profile + L"\\" + known);
+        addProfile(profiles + L"\\" + found.cFileName);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return identities;

@@ -7,8 +7,8 @@
 #include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/system/Paths.h"
 #include "uninstaller/support/system/Privilege.h"
-#include "uninstaller/support/system/Registry.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 #include <string>
@@ -22,26 +22,14 @@ LONG OpenLoadedHive(const wchar_t* sid, HKEY* hive) {
 LONG LoadHive(const wchar_t* sid, const wchar_t* hiveFile) { return ::RegLoadKeyW(HKEY_USERS, sid, hiveFile); }
 LONG UnloadHive(const wchar_t* sid) { return ::RegUnLoadKeyW(HKEY_USERS, sid); }
 
-const UserHiveApi kSystemApi = {EnumerateLocalUsers, FindProfileFolder, OpenLoadedHive, LoadHive, UnloadHive,
-                                EnablePrivilege};
+const UserHiveApi kSystemApi = {ListUserProfiles, OpenLoadedHive, LoadHive, UnloadHive, EnablePrivilege};
 UserHiveApi g_api = kSystemApi;
 
-class LocalUserList {
-public:
-    explicit LocalUserList(LocalUserEntry* (*enumerate)(DWORD*)) : users_(enumerate(&count_)) {}
-    ~LocalUserList() {
-        if (users_) ::HeapFree(::GetProcessHeap(), 0, users_);
-    }
-    LocalUserList(const LocalUserList&) = delete;
-    LocalUserList& operator=(const LocalUserList&) = delete;
-    const LocalUserEntry* begin() const { return users_; }
-    const LocalUserEntry* end() const { return users_ ? users_ + count_ : users_; }
-    bool empty() const { return users_ == nullptr || count_ == 0; }
-
-private:
-    DWORD count_ = 0;
-    LocalUserEntry* users_;
-};
+// The profile's folder when it may be used to find the user's files; empty otherwise.
+std::wstring UsableProfileFolder(const UserProfile& profile) {
+    return !profile.folder.empty() && CheckListedPath(profile.folder.c_str()) == PathProblem::None ? profile.folder
+                                                                                                   : std::wstring();
+}
 
 // Windows keeps a user's own classes (HKCU\Software\Classes) in a hive of their own,
 // UsrClass.dat in the profile's local application data. At logon it loads that file as
@@ -118,12 +106,10 @@ void RemoveFromHiveFile(const UninstallState* state, const wchar_t* name, const 
     UnloadLoadedHive(name);
 }
 
-void RemoveForUser(const UninstallState* state, const LocalUserEntry& user) {
-    const wchar_t* sid = user.sidString;
-    wchar_t profile[MAX_PATH] = {};
-    const bool hasProfile =
-        g_api.findProfileFolder(sid, profile, MAX_PATH) && CheckListedPath(profile) == PathProblem::None;
-    if (!hasProfile) profile[0] = 0;
+void RemoveForUser(const UninstallState* state, const UserProfile& user) {
+    const wchar_t* sid = user.sid.c_str();
+    const std::wstring folder = UsableProfileFolder(user);
+    const wchar_t* profile = folder.c_str();  // empty: no shortcut of the user's is deleted
     HKEY opened = nullptr;
     if (g_api.openHive(sid, &opened) == ERROR_SUCCESS) {
         // A loaded hive belongs to a user who is logged on (or to us): work on it in place
@@ -135,7 +121,7 @@ void RemoveForUser(const UninstallState* state, const LocalUserEntry& user) {
     }
     wchar_t hiveFile[MAX_PATH] = {};
     wchar_t classesFile[MAX_PATH] = {};
-    if (!hasProfile || !base::CopyText(hiveFile, profile) || AppendPath(hiveFile, MAX_PATH, L"ntuser.dat") < 0 ||
+    if (folder.empty() || !base::CopyText(hiveFile, profile) || AppendPath(hiveFile, MAX_PATH, L"ntuser.dat") < 0 ||
         !base::CopyText(classesFile, profile) || AppendPath(classesFile, MAX_PATH, kClassesHiveFile) < 0) {
         LogPrint(L"  No profile: %s ", sid);
         return;
@@ -160,32 +146,27 @@ std::wstring UserProfileOfHiveKey(const wchar_t* keyPath) {
         ::CompareStringOrdinal(sid.c_str() + sid.size() - kSuffixChars, static_cast<int>(kSuffixChars),
                                kClassesHiveSuffix, static_cast<int>(kSuffixChars), TRUE) == CSTR_EQUAL)
         sid.resize(sid.size() - kSuffixChars);
-    wchar_t profile[MAX_PATH] = {};
-    if (sid.empty() || !g_api.findProfileFolder(sid.c_str(), profile, MAX_PATH) ||
-        CheckListedPath(profile) != PathProblem::None)
-        return {};
-    return profile;
-}
-
-int FindProfileFolder(const wchar_t* sid, wchar_t* folder, size_t capacity) {
-    if (sid == nullptr || folder == nullptr || capacity == 0) return 0;
-    folder[0] = 0;
-    wchar_t keyPath[MAX_PATH] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
-    if (AppendPath(keyPath, MAX_PATH, sid) < 0) return 0;
-    wchar_t value[MAX_PATH] = {};
-    if (!ReadRegistryString(HKEY_LOCAL_MACHINE, keyPath, L"ProfileImagePath", value, MAX_PATH)) return 0;
-    wchar_t expanded[MAX_PATH] = {};
-    const DWORD needed = ::ExpandEnvironmentStringsW(value, expanded, MAX_PATH);
-    if (needed == 0 || needed > MAX_PATH) return 0;
-    return base::CopyText(folder, capacity, expanded) ? 1 : 0;
+    if (sid.empty()) return {};
+    for (const UserProfile& profile : g_api.listProfiles()) {
+        if (::CompareStringOrdinal(profile.sid.c_str(), -1, sid.c_str(), -1, TRUE) == CSTR_EQUAL)
+            return UsableProfileFolder(profile);
+    }
+    return {};
 }
 
 void RemoveRegistryAllUsers(HWND, UninstallState* state) {
     if (state == nullptr || state->sectionNames == nullptr) return;
     LogPrint(L"*** Registry Information 2 ***");
-    LocalUserList users(g_api.enumerateUsers);
+    // Every profile on the PC, not the local accounts alone: on a PC joined to a domain or
+    // to a cloud directory the other users are accounts of the domain (S-1-5-21-<domain>)
+    // or of the cloud (S-1-12-1-...) that the local account list never names, and their
+    // values and classes would stay. The system's and the services' profiles are no user's.
+    std::vector<UserProfile> users = g_api.listProfiles();
+    users.erase(std::remove_if(users.begin(), users.end(),
+                               [](const UserProfile& user) { return !IsPersonalAccountSid(user.sid); }),
+                users.end());
     if (users.empty()) {
-        LogPrint(L"  No local users.");
+        LogPrint(L"  No user profiles.");
         return;
     }
     // Loading a hive takes both: restore to load it, backup to read it.
@@ -193,8 +174,5 @@ void RemoveRegistryAllUsers(HWND, UninstallState* state) {
         LogPrint(L"  No right to load the users' hives.");
         return;
     }
-    for (const LocalUserEntry& user : users) {
-        if (_wcsnicmp(user.sidString, L"S-1-5-21", 8) != 0) continue;
-        RemoveForUser(state, user);
-    }
+    for (const UserProfile& user : users) RemoveForUser(state, user);
 }

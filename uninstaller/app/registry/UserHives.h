@@ -1,25 +1,23 @@
 // The per-user pass of the registry removal: the HCU values of the registry list are
-// removed from the hive of every local user (S-1-5-21 accounts). A hive that is loaded
-// already (a user who is logged on, the current user) is used where it is; any other
-// is loaded from the user's profile, as ProfileList names it, together with the user's
-// classes hive, and both are unloaded again.
+// removed from the hive of every user who has a profile on this PC (local, domain and
+// cloud accounts; ProfileList names them). A hive that is loaded already (a user who is
+// logged on, the current user) is used where it is; any other is loaded from the user's
+// profile folder, together with the user's classes hive, and both are unloaded again.
 #pragma once
 
 #include "uninstaller/support/UninstallRecords.h"
-#include "uninstaller/support/system/LocalUsers.h"
+#include "uninstaller/support/system/UserProfiles.h"
 
 #include <windows.h>
 
-#include <cstddef>
 #include <string>
+#include <vector>
 
 // What the pass asks of the system. Tests install a world of users of their own: Wine
 // lists one user and cannot load a real hive.
 struct UserHiveApi {
-    // The local users, allocated from the process heap (freed with HeapFree).
-    LocalUserEntry* (*enumerateUsers)(DWORD* count);
-    // The user's profile folder (ProfileList's ProfileImagePath, expanded); 1 or 0.
-    int (*findProfileFolder)(const wchar_t* sid, wchar_t* folder, size_t capacity);
+    // Every profile ProfileList names (ListUserProfiles), the system's among them.
+    std::vector<UserProfile> (*listProfiles)();
     // Opens HKEY_USERS\<sid> when that hive is loaded; an error code otherwise.
     LONG (*openHive)(const wchar_t* sid, HKEY* hive);
     // Loads a hive file as HKEY_USERS\<name>: the user's SID, or "<SID>_Classes" for the
@@ -35,8 +33,5 @@ void SetUserHiveApi(const UserHiveApi* api);
 // The profile folder of the user whose hive a key of HKEY_USERS lies in ("<SID>\..." or
 // "<SID>_Classes\..."); empty when it is not known.
 std::wstring UserProfileOfHiveKey(const wchar_t* keyPath);
-
-// The system's ProfileList look-up, also used by tests against the current user.
-int FindProfileFolder(const wchar_t* sid, wchar_t* folder, size_t capacity);
 
 void RemoveRegistryAllUsers(HWND page, UninstallState* state);

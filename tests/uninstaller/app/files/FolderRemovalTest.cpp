@@ -94,12 +94,14 @@ TEST_F(FolderRemovalTest, ShellFoldersAndRootsThemselvesAreNeverRemoved) {
     EXPECT_TRUE(IsProtectedFolder((startup + L"\\").c_str()));
     EXPECT_TRUE(IsProtectedFolder(L"C:\\"));
     EXPECT_TRUE(IsProtectedFolder(ShellFolder(CSIDL_WINDOWS).c_str()));
+    EXPECT_TRUE(IsProtectedFolder((ShellFolder(CSIDL_WINDOWS) + L"\\Temp").c_str()));
     EXPECT_FALSE(IsProtectedFolder(root_.Path().c_str()));
     wchar_t profiles[MAX_PATH] = {};
     ::SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profiles);
     *wcsrchr(profiles, L'\\') = 0;
     // Another user's profile and its shell folders, which cannot be asked for.
     for (const wchar_t* shell : {L"", L"\\Desktop", L"\\AppData\\Roaming", L"\\APPDATA\\Local\\",
+                                 L"\\AppData\\Local\\Temp",
                                  L"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"}) {
         const std::wstring folder = std::wstring(profiles) + L"\\someone" + shell;
         EXPECT_TRUE(IsProtectedFolder(folder.c_str())) << base::WideToUtf8(folder);

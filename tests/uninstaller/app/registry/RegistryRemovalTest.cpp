@@ -15,10 +15,7 @@
 namespace {
 
 // No other user in these tests: the per-user pass has its own.
-LocalUserEntry* NoUsers(DWORD* count) {
-    *count = 0;
-    return nullptr;
-}
+std::vector<UserProfile> NoUsers() { return {}; }
 
 class RegistryRemovalTest : public ::testing::Test {
 protected:
@@ -28,7 +25,7 @@ protected:
           machine_(HKEY_LOCAL_MACHINE, L"UnappRegistry"),
           machine32_(HKEY_LOCAL_MACHINE, L"UnappRegistry", KEY_WOW64_32KEY),
           user_(HKEY_CURRENT_USER, L"UnappRegistry") {
-        UserHiveApi api = {NoUsers, FindProfileFolder, nullptr, nullptr, nullptr};
+        UserHiveApi api = {NoUsers, nullptr, nullptr, nullptr, nullptr};
         SetUserHiveApi(&api);
     }
     ~RegistryRemovalTest() override { SetUserHiveApi(nullptr); }

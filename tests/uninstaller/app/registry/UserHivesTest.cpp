@@ -6,19 +6,21 @@
 #include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/app/registry/RegistryRemoval.h"
-#include "uninstaller/support/system/LocalUsers.h"
+#include "uninstaller/support/system/UserProfiles.h"
 
 #include <gtest/gtest.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A made-up PC of several users. A loaded hive is a key of the test's own under HKCU;
-// loading one that can be loaded makes its key appear, unloading makes it vanish again.
+// A made-up PC of several users, as its profile list names them. A loaded hive is a key
+// of the test's own under HKCU; loading one that can be loaded makes its key appear,
+// unloading makes it vanish again.
 struct FakeUser {
     std::wstring name;
     std::wstring sid;
@@ -39,21 +41,10 @@ struct FakeWorld {
 };
 FakeWorld* world = nullptr;
 
-LocalUserEntry* EnumerateFakeUsers(DWORD* count) {
-    auto* entries = AllocateRecords<LocalUserEntry>(world->users.size());
-    for (size_t i = 0; i < world->users.size(); ++i) {
-        base::CopyText(entries[i].userName, world->users[i].name);
-        base::CopyText(entries[i].sidString, world->users[i].sid);
-    }
-    *count = static_cast<DWORD>(world->users.size());
-    return entries;
-}
-
-int FindFakeProfile(const wchar_t* sid, wchar_t* folder, size_t capacity) {
-    for (const FakeUser& user : world->users) {
-        if (user.sid == sid && !user.profile.empty()) return base::CopyText(folder, capacity, user.profile) ? 1 : 0;
-    }
-    return 0;
+std::vector<UserProfile> ListFakeProfiles() {
+    std::vector<UserProfile> profiles;
+    for (const FakeUser& user : world->users) profiles.push_back({user.sid, user.profile});
+    return profiles;
 }
 
 LONG OpenFakeHive(const wchar_t* sid, HKEY* hive) {
@@ -90,8 +81,7 @@ int EnableFakePrivilege(const wchar_t* name, int) {
     return world->privilegeRefused && wcscmp(name, world->privilegeRefused) == 0 ? 0 : 1;
 }
 
-const UserHiveApi kFakeApi = {EnumerateFakeUsers, FindFakeProfile, OpenFakeHive,
-                              LoadFakeHive,       UnloadFakeHive,  EnableFakePrivilege};
+const UserHiveApi kFakeApi = {ListFakeProfiles, OpenFakeHive, LoadFakeHive, UnloadFakeHive, EnableFakePrivilege};
 
 class UserHivesTest : public ::testing::Test {
 protected:
@@ -136,7 +126,6 @@ TEST_F(UserHivesTest, EveryUsersHiveLosesTheUsersKeysLoadedOnlyWhereNeeded) {
     AddUser(L"Bob", L"S-1-5-21-7-7-7-1002", true, false, ERROR_SHARING_VIOLATION);
     AddUser(L"Carol", L"S-1-5-21-7-7-7-1003", false, false, ERROR_SUCCESS);
     AddUser(L"System", L"S-1-5-18", true, true, ERROR_SUCCESS);
-    AddUser(L"Nobody", L"", true, false, ERROR_SUCCESS);
     machine_.Create(L"Keep");
     WriteIniFile(folder_.Path(L"Unflist.ini"),
                  L"[APPLICATION]\nREG_000=HCU;Software\\Product\\*.*\nREG_001=HCU;Software\\ProductPlain\n"
@@ -177,6 +166,32 @@ TEST_F(UserHivesTest, EveryUsersHiveLosesTheUsersKeysLoadedOnlyWhereNeeded) {
     EXPECT_TRUE(log_.Contains(L"  HKEY_USERS S-1-5-21-7-7-7-1001\\Software\\Product\\*.*"));
     EXPECT_TRUE(log_.Contains(L"    --> Error: 0x00000020"));
     EXPECT_TRUE(log_.Contains(L"  No profile: S-1-5-21-7-7-7-1003 "));
+}
+
+TEST_F(UserHivesTest, DomainAndCloudUsersAreVisitedTheSystemsAndTheServicesAreNot) {
+    // A PC joined to a domain and to a cloud directory: the other users are none of its
+    // local accounts, and only the profile list names them.
+    const wchar_t* const users[] = {L"S-1-5-21-3623811015-3361044348-30300820-1013",
+                                    L"S-1-12-1-3461579262-1112155813-3007962513-3525638620"};
+    AddUser(L"Dana", users[0], true, false, ERROR_SUCCESS);
+    AddUser(L"Erin", users[1], true, true, ERROR_SUCCESS);
+    const wchar_t* const others[] = {L"S-1-5-18", L"S-1-5-19", L"S-1-5-20",
+                                     L"S-1-5-80-3139157870-2983391045-3678747466-658725712-1809340420",
+                                     L"S-1-5-21-3623811015-3361044348-30300820-1013.bak"};
+    for (const wchar_t* sid : others) AddUser(L"Service", sid, true, false, ERROR_SUCCESS);
+    WriteIniFile(folder_.Path(L"Unflist.ini"), L"[APPLICATION]\nREG_000=HCU;Software\\Product\\*.*\n");
+
+    RemoveRegistryAllUsers(nullptr, state_.get());
+
+    for (const wchar_t* sid : users) EXPECT_FALSE(HiveHas(sid, L"Software\\Product")) << base::WideToUtf8(sid);
+    for (const wchar_t* sid : others) {
+        EXPECT_TRUE(HiveHas(sid, L"Software\\Product")) << base::WideToUtf8(sid);
+        EXPECT_EQ(0, std::count(world_.opens.begin(), world_.opens.end(), sid)) << base::WideToUtf8(sid);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{std::wstring(users[0]) + L"|" + folder_.Path(L"Dana\\ntuser.dat"),
+                                         std::wstring(users[0]) + L"_Classes|" +
+                                             folder_.Path(L"Dana\\AppData\\Local\\Microsoft\\Windows\\UsrClass.dat")}),
+              world_.loads);
 }
 
 TEST_F(UserHivesTest, ShortcutsRecordedInAUsersHiveGoWithItButOnlyFromTheUsersProfile) {
@@ -253,11 +268,11 @@ TEST_F(UserHivesTest, WithoutTheRightToLoadHivesThePassSaysSo) {
     EXPECT_TRUE(log_.Contains(L"  No right to load the users' hives."));
 }
 
-TEST_F(UserHivesTest, AnEmptyUserListLeavesThePass) {
+TEST_F(UserHivesTest, AnEmptyProfileListLeavesThePass) {
     WriteIniFile(folder_.Path(L"Unflist.ini"), L"[APPLICATION]\nREG_000=HCU;Software\\Product\\*.*\n");
     RemoveRegistryAllUsers(nullptr, state_.get());
     EXPECT_TRUE(world_.opens.empty());
-    EXPECT_TRUE(log_.Contains(L"  No local users."));
+    EXPECT_TRUE(log_.Contains(L"  No user profiles."));
 }
 
 std::wstring CurrentUserSid() {
@@ -272,17 +287,6 @@ std::wstring CurrentUserSid() {
     std::wstring sid = text ? text : L"";
     ::LocalFree(text);
     return sid;
-}
-
-TEST(FindProfileFolder, ProfileListNamesTheCurrentUsersProfile) {
-    const std::wstring sid = CurrentUserSid();
-    ASSERT_FALSE(sid.empty());
-    wchar_t folder[MAX_PATH] = {};
-    ASSERT_EQ(1, FindProfileFolder(sid.c_str(), folder, MAX_PATH));
-    wchar_t expected[MAX_PATH] = {};
-    ::GetEnvironmentVariableW(L"USERPROFILE", expected, MAX_PATH);
-    EXPECT_EQ(0, _wcsicmp(expected, folder)) << base::WideToUtf8(folder);
-    EXPECT_EQ(0, FindProfileFolder(L"S-1-5-21-0-0-0-424242", folder, MAX_PATH));
 }
 
 TEST(RealUserHives, TheCurrentUsersLoadedHiveIsWorkedOnInPlace) {

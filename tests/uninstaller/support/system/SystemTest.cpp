@@ -1,16 +1,17 @@
 #include "TestFolder.h"
 #include "base/Format.h"
 #include "base/Handle.h"
+#include "base/Text.h"
 #include "uninstaller/support/system/FileVersion.h"
-#include "uninstaller/support/system/LocalUsers.h"
 #include "uninstaller/support/system/NamedMutex.h"
 #include "uninstaller/support/system/Paths.h"
 #include "uninstaller/support/system/Privilege.h"
 #include "uninstaller/support/system/Registry.h"
 #include "uninstaller/support/system/Restart.h"
+#include "uninstaller/support/system/UserProfiles.h"
 
 #include <gtest/gtest.h>
-#include <lm.h>
+#include <sddl.h>
 #include <windows.h>
 
 #include <string>
@@ -118,143 +119,42 @@ TEST(EnablePrivilege, SwitchesThePrivilegeOnAndOff) {
     EXPECT_FALSE(PrivilegeEnabled(L"SeCreateTokenPrivilege"));
 }
 
-TEST(GetSidText, ConvertsAndCuts) {
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof(sid);
-    ASSERT_TRUE(::CreateWellKnownSid(WinLocalSystemSid, nullptr, sid, &size));
-    wchar_t text[128] = L"x";
-    EXPECT_EQ(GetSidText(sid, text, 128), 1);
-    EXPECT_STREQ(text, L"S-1-5-18");
-    wchar_t small[5] = L"x";
-    EXPECT_EQ(GetSidText(sid, small, 5), 1);
-    EXPECT_STREQ(small, L"S-1-");
-    EXPECT_EQ(GetSidText(nullptr, text, 128), 0);
-    EXPECT_STREQ(text, L"");
+std::wstring CurrentUserSid() {
+    HANDLE opened = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) return L"";
+    base::UniqueHandle token(opened);
+    BYTE buffer[256];
+    DWORD size = 0;
+    if (!::GetTokenInformation(token.Get(), TokenUser, buffer, sizeof(buffer), &size)) return L"";
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) return L"";
+    const std::wstring sid = text;
+    ::LocalFree(text);
+    return sid;
 }
 
-std::wstring CurrentUserName() {
-    wchar_t name[260] = {};
-    DWORD size = 260;
-    ::GetUserNameW(name, &size);
-    return name;
-}
-
-TEST(EnumerateLocalUsers, ListsTheRunningUser) {
-    DWORD count = 77;
-    LocalUserEntry* users = EnumerateLocalUsers(&count);
-    ASSERT_NE(users, nullptr);
-    ASSERT_GE(count, 1u);
-    bool found = false;
-    for (DWORD i = 0; i < count; ++i) {
-        if (_wcsicmp(users[i].userName, CurrentUserName().c_str()) != 0) continue;
-        found = true;
-        EXPECT_EQ(wcsncmp(users[i].sidString, L"S-1-5-", 6), 0) << users[i].sidString;
+TEST(ListUserProfiles, NamesTheCurrentUsersProfileWithItsFolder) {
+    const std::wstring sid = CurrentUserSid();
+    ASSERT_FALSE(sid.empty());
+    wchar_t expected[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"USERPROFILE", expected, MAX_PATH);
+    int found = 0;
+    for (const UserProfile& profile : ListUserProfiles()) {
+        if (_wcsicmp(profile.sid.c_str(), sid.c_str()) != 0) continue;
+        ++found;
+        EXPECT_EQ(0, _wcsicmp(expected, profile.folder.c_str()));
     }
-    EXPECT_TRUE(found);
-    ::HeapFree(::GetProcessHeap(), 0, users);
+    EXPECT_EQ(1, found);
 }
 
-// A machine with more accounts than one enumeration call returns: pages of three names.
-struct FakeAccounts {
-    std::vector<std::wstring> names;
-    DWORD pageSize = 3;
-    DWORD failAtCall = 0;  // 1-based call that fails; 0 never
-    DWORD calls = 0;
-    int buffersOut = 0;
-    std::vector<DWORD> resumeSeen;
-};
-FakeAccounts g_accounts;
-
-DWORD WINAPI FakeEnum(const wchar_t* server, DWORD level, DWORD filter, BYTE** buffer, DWORD, DWORD* read,
-                      DWORD* total, DWORD* resume) {
-    EXPECT_EQ(server, nullptr);
-    EXPECT_EQ(level, 0u);
-    EXPECT_EQ(filter, 0u);
-    ++g_accounts.calls;
-    g_accounts.resumeSeen.push_back(*resume);
-    *buffer = nullptr;
-    *read = 0;
-    *total = static_cast<DWORD>(g_accounts.names.size());
-    if (g_accounts.calls == g_accounts.failAtCall) return ERROR_ACCESS_DENIED;
-    const DWORD first = *resume;
-    const DWORD count = std::min<DWORD>(g_accounts.pageSize, *total - first);
-    auto* users = new USER_INFO_0[count > 0 ? count : 1];
-    for (DWORD i = 0; i < count; ++i) users[i].usri0_name = const_cast<wchar_t*>(g_accounts.names[first + i].c_str());
-    *buffer = reinterpret_cast<BYTE*>(users);
-    ++g_accounts.buffersOut;
-    *read = count;
-    *resume = first + count;
-    return *resume < *total ? ERROR_MORE_DATA : NERR_Success;
-}
-
-DWORD WINAPI FakeFree(void* buffer) {
-    delete[] static_cast<USER_INFO_0*>(buffer);
-    --g_accounts.buffersOut;
-    return NERR_Success;
-}
-
-class FakeUsers : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_accounts = FakeAccounts{};
-        static const NetUserApi api = {FakeEnum, FakeFree};
-        SetNetUserApi(&api);
-    }
-    void TearDown() override { SetNetUserApi(nullptr); }
-};
-
-TEST_F(FakeUsers, EveryPageIsListed) {
-    g_accounts.names = {L"Administrator", L"Guest", CurrentUserName(), L"u4", L"u5", L"u6", L"u7"};
-    DWORD count = 0;
-    LocalUserEntry* users = EnumerateLocalUsers(&count);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(count, 7u);
-    for (DWORD i = 0; i < count; ++i) EXPECT_EQ(std::wstring(users[i].userName), g_accounts.names[i]);
-    EXPECT_EQ(wcsncmp(users[2].sidString, L"S-1-5-", 6), 0);
-    EXPECT_STREQ(users[3].sidString, L"");  // an account that cannot be looked up
-    EXPECT_EQ(g_accounts.calls, 3u);
-    EXPECT_EQ(g_accounts.resumeSeen, (std::vector<DWORD>{0, 3, 6}));
-    EXPECT_EQ(g_accounts.buffersOut, 0);
-    ::HeapFree(::GetProcessHeap(), 0, users);
-}
-
-TEST_F(FakeUsers, FailuresGiveNoListOrThePagesRead) {
-    g_accounts.names = {L"a", L"b", L"c", L"d"};
-    g_accounts.failAtCall = 1;
-    DWORD count = 55;
-    EXPECT_EQ(EnumerateLocalUsers(&count), nullptr);
-    EXPECT_EQ(count, 0u);
-
-    g_accounts.calls = 0;
-    g_accounts.failAtCall = 2;
-    LocalUserEntry* users = EnumerateLocalUsers(&count);
-    ASSERT_NE(users, nullptr);
-    EXPECT_EQ(count, 3u);
-    EXPECT_EQ(g_accounts.buffersOut, 0);
-    ::HeapFree(::GetProcessHeap(), 0, users);
-
-    g_accounts.names.clear();
-    g_accounts.calls = 0;
-    g_accounts.failAtCall = 0;
-    EXPECT_EQ(EnumerateLocalUsers(&count), nullptr);
-    EXPECT_EQ(count, 0u);
-}
-
-DWORD WINAPI StuckEnum(const wchar_t*, DWORD, DWORD, BYTE** buffer, DWORD, DWORD* read, DWORD* total, DWORD*) {
-    ++g_accounts.calls;
-    *buffer = nullptr;
-    *read = 0;
-    *total = 5;
-    return ERROR_MORE_DATA;
-}
-
-TEST_F(FakeUsers, NoProgressEndsTheWalk) {
-    const NetUserApi stuck = {StuckEnum, FakeFree};
-    SetNetUserApi(&stuck);
-    DWORD count = 9;
-    EXPECT_EQ(EnumerateLocalUsers(&count), nullptr);
-    EXPECT_EQ(count, 0u);
-    EXPECT_EQ(g_accounts.calls, 1u);
+TEST(IsPersonalAccountSid, LocalDomainAndCloudAccountsNotTheSystemsOrTheServices) {
+    for (const wchar_t* sid : {L"S-1-5-21-1004336348-1177238915-682003330-1001", L"S-1-5-21-7-7-7-500",
+                               L"S-1-12-1-3461579262-1112155813-3007962513-3525638620", L"s-1-5-21-1-2-3-1000"})
+        EXPECT_TRUE(IsPersonalAccountSid(sid)) << base::WideToUtf8(sid);
+    for (const wchar_t* sid : {L"S-1-5-18", L"S-1-5-19", L"S-1-5-20", L"S-1-5-80-3139157870-2983391045-3678747466",
+                               L"S-1-5-82-271721585-897601226-2024613209", L"S-1-5-21-1-2-3-1000.bak",
+                               L"S-1-5-21-", L"S-1-5-21-1-2-3-", L"S-1-5-211-2", L"S-1-12-2-1", L""})
+        EXPECT_FALSE(IsPersonalAccountSid(sid)) << base::WideToUtf8(sid);
 }
 
 TEST(CheckNamedMutex, ExistsWhileSomeoneHoldsIt) {
