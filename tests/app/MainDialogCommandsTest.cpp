@@ -411,7 +411,9 @@ TEST_F(MainDialogCommandsTest, ConnectUnderWayWhenTheProgramGoesIsDisconnectedTo
         EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(worker.Get(), 0) == WAIT_OBJECT_0; }));
         const std::vector<std::string> log = world.CallLog();
         const size_t connects = Count(log, "ConnectDevice 192.168.10.21 K1-0 -> 1");
-        if (c.connectRuns) EXPECT_EQ(connects, 1u);
+        if (c.connectRuns) {
+            EXPECT_EQ(connects, 1u);
+        }
         EXPECT_LE(connects, 1u);
         EXPECT_EQ(Count(log, "DisconnectDevice 192.168.10.21 K1-0 -> 1"), connects) << "left connected";
         if (::IsWindow(local.Handle())) ::DestroyWindow(local.Handle());

@@ -142,6 +142,7 @@ public:
     }
 
     using WorkerTest::Connect;
+    using WorkerTest::ConnectMassStorage;
     using WorkerTest::Run;
     using WorkerTest::worker_;
 
@@ -245,6 +246,13 @@ const StopMoment kMoments[] = {
      [](T& t) {
          t.HandOver(CMD_CONNECT, PHASE_CONNECTING, kDrive);
          ASSERT_TRUE(PumpUntil([&] { return t.worker_->ThreadPhase.load() == PHASE_WAIT_ARRIVAL; }));
+     },
+     ""},
+    {"ADisconnectWaitingForWindows",
+     [](T& t) {
+         t.ConnectMassStorage(kDrive);
+         t.HandOver(CMD_DISCONNECT, PHASE_DISCONNECTING, kDrive);
+         ASSERT_TRUE(PumpUntil([&] { return t.worker_->ThreadPhase.load() == PHASE_WAIT_REMOVAL; }));
      },
      ""},
 };
