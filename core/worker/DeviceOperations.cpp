@@ -65,6 +65,7 @@ void CCommandThread::SearchServers() {
     }
     std::vector<RowCopy> rows;
     std::vector<int> statuses;
+    // A search the stop cut short is no full search.
     if (RefreshStatuses(rows, statuses)) FirstSearchDone.store(1);
 }
 
