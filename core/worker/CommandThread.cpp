@@ -54,12 +54,14 @@ void CCommandThread::EndHandOvers() {
         handOversClosed_ = true;
     }
     // The stop may come right after a hand-over, as when Windows ends the session: the
-    // command still runs (the exit's disconnect-all above all), so that none is lost
-    // and CommandLock is free when the thread ends. Its waits for Windows end at once.
+    // command still goes through the dispatch (the exit's disconnect-all above all), so
+    // that none is lost and CommandLock is free when the thread ends. Its waits for
+    // Windows end at once; with a stop that carries the disconnect, only its disconnects
+    // run.
     if (PendingCommand.load(std::memory_order_acquire) != 0) Dispatch(NotifyWnd.load());
-    if (!disconnectAllOnStop_.load()) return;
-    // A connect that ran above, or one the exit's disconnect-all could not reach, is
-    // marked by now. Nobody waits for a reply any more.
+    if (!StopCarriesDisconnect()) return;
+    // A connect that ended before the stop, or one the exit's disconnect-all could not
+    // reach, is marked by now. Nobody waits for a reply any more.
     DisconnectConnectedRows(true);
     ThreadPhase.store(PHASE_NONE);
 }
@@ -135,7 +137,11 @@ void CCommandThread::Dispatch(HWND notify) {
         const bool apply = command == CMD_EASYCONNECT_APPLY;
         DisconnectConnectedRows(false);
         ThreadPhase.store(apply ? PHASE_EASYCONNECT_APPLY : PHASE_EASYCONNECT_CANCEL);
-        int r = apply ? ApplyEasyConnection() : CancelEasyConnection();
+        // A stop that carries the disconnect leaves a switch not yet begun out (reply:
+        // nothing switched): it may wait half a minute for the network, or for the user
+        // in a box, while Windows ends the process; the adapter stays where it is, as at
+        // any exit.
+        const int r = StopCarriesDisconnect() ? 0 : apply ? ApplyEasyConnection() : CancelEasyConnection();
         if (r != 0) {
             ThreadPhase.store(PHASE_SEARCHING);
             SweepUnitsBeforeSearch();

@@ -30,11 +30,15 @@
 //    StopAfterHandedOver; so does its wait for DataLock (LockDataForWindow), which the
 //    poll holds across library calls that may be slow.
 //  - A command is stored under handOverGate_, which the worker closes for good once it
-//    has seen StopRequest. A command stored before that runs before the thread ends
-//    (its CommandLock released, its reply sent), none is stored after; so a stop never
-//    drops a command and the worker never ends holding CommandLock. The disconnect a
-//    stop may carry (StopAfterHandedOver) needs no slot: it runs after that command,
-//    also where a hand-over was refused.
+//    has seen StopRequest. A command stored before that is dispatched before the thread
+//    ends (its CommandLock released, its reply given), none is stored after; so a stop
+//    never drops a command and the worker never ends holding CommandLock. The
+//    disconnect a stop may carry (StopAfterHandedOver) needs no slot: it runs also where
+//    a hand-over was refused.
+//  - Once a stop carries the disconnect, only disconnects start: every search, check,
+//    poll, unit Wi-Fi query and connect looks for it before each library call and ends
+//    there (StopCarriesDisconnect), so that a command under way or still in the slot
+//    gives way to the disconnect at its next step.
 //  - Nothing may hand a command over, nor start a modal loop, where the worker waits
 //    for this thread: inside the worker's sent WM_THREAD_UPDATE, or inside a sent
 //    message handled by one of the waits above. IsNested() tells; HandOver and
@@ -128,11 +132,18 @@ public:
     // The one way for the exit and for Windows' end of session to end the worker: sets
     // StopRequest and OsDetectEvent, so that no wait for Windows holds the worker,
     // resumes a thread never resumed, and waits for the thread's end, handling sent
-    // messages. The worker first runs whatever was handed over and not yet run, its sent
-    // reply included, then `last`: kDisconnectAll disconnects every device still marked
-    // connected, without a reply and without waiting for Windows, so that a program that
-    // ends leaves no device in use even where its own CMD_DISCONNECT_ALL was refused
-    // (inside a wait of this thread's, or with the command slot taken).
+    // messages. The worker first dispatches whatever was handed over and not yet run,
+    // its reply included, then does `last`.
+    // kDisconnectAll disconnects every device still marked connected, without a reply
+    // and without waiting for Windows, so that a program that ends leaves no device in
+    // use even where its own CMD_DISCONNECT_ALL was refused (inside a wait of this
+    // thread's, or with the command slot taken). Windows may end the process at any
+    // moment of a session's end, so the disconnects come first: from the stop on, no
+    // search, check, poll or connect starts (one under way ends at its next library
+    // call; the interfaces of a connect under way are disconnected again at once), and
+    // an easy-connection switch not yet begun is left out. A command in the slot still
+    // gives its lock back and its reply (a disconnect and CMD_DISCONNECT_ALL do their
+    // work, which is disconnecting), so no progress window waits for it.
     // True when the thread has ended; false when `ms` passed first, or inside the
     // worker's sent reply, where the worker waits for this thread and so could never
     // end: that is told after a short wait that lets the worker's reply through, since
@@ -214,7 +225,9 @@ private:
     void Dispatch(HWND notify);
     void DisconnectConnectedRows(bool noWait);
     // Reads every row's status from the library into `rows` and `statuses` and stores it.
-    void RefreshStatuses(std::vector<RowCopy>& rows, std::vector<int>& statuses);
+    // False when a stop that carries the disconnect cut it short: `rows` holds only the
+    // rows read.
+    bool RefreshStatuses(std::vector<RowCopy>& rows, std::vector<int>& statuses);
     // Prints "Device#%d %08lXh" for each of a unit's devices.
     static void PrintDevices(const std::vector<uint32_t>& deviceIds);
     // Clears the command (and the phase when asked) before the lock goes back, so the
@@ -223,6 +236,9 @@ private:
     // Once StopRequest is seen: closes the gate to hand-overs, runs the command that
     // came through it before, if any, and then the stop's last work.
     void EndHandOvers();
+    // A stop that carries the disconnect was asked: nothing but disconnects starts.
+    // Set before StopRequest, so it may be seen a moment before StopRequest is.
+    bool StopCarriesDisconnect() const { return disconnectAllOnStop_.load(); }
     // The reply to CMD_DISCONNECT_ALL, sent, with the marks InWorkerReply reads.
     void SendReply(HWND notify, WPARAM wParam, LPARAM lParam);
     // The unit sweep of an easy-connection command whose switch succeeded, before its
@@ -263,8 +279,8 @@ private:
 
     std::mutex handOverGate_;
     bool handOversClosed_ = false;
-    // Set before StopRequest, read by the worker once it has seen StopRequest; only ever
-    // set, so a second stop never takes back the first one's disconnect.
+    // Set before StopRequest, read by the worker before each step; only ever set, so a
+    // second stop never takes back the first one's disconnect.
     std::atomic<bool> disconnectAllOnStop_{false};
     // Set by HandOver(CMD_DISCONNECT_ALL) while it waits for the lock: the command
     // before it does not wait for Windows.

@@ -1,6 +1,11 @@
 // The worker's device operations: search, check, connect, disconnect, poll and the
 // unit Wi-Fi query. Each copies what it needs out of the model (WorkerModel), calls the
 // library with the copies, and merges the answers back.
+//
+// All but the disconnect look for a stop that carries the disconnect before each
+// library call and end there (StopCarriesDisconnect): Windows may end the process at
+// any moment of a session's end, and a search of several units, or a poll behind slow
+// units, would otherwise keep devices in use until it is over.
 #include "core/worker/CommandThread.h"
 
 #include "base/DebugOut.h"
@@ -23,16 +28,23 @@ void CCommandThread::PrintDevices(const std::vector<uint32_t>& deviceIds) {
     }
 }
 
-void CCommandThread::RefreshStatuses(std::vector<RowCopy>& rows, std::vector<int>& statuses) {
+bool CCommandThread::RefreshStatuses(std::vector<RowCopy>& rows, std::vector<int>& statuses) {
     rows = model_.CopyRows(false);
-    statuses.resize(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        statuses[i] = kovrel_.GetDeviceStatus(CDeviceServer(rows[i].unit), rows[i].device);
+    statuses.clear();
+    for (const RowCopy& copy : rows) {
+        if (StopCarriesDisconnect()) break;
+        statuses.push_back(kovrel_.GetDeviceStatus(CDeviceServer(copy.unit), copy.device));
     }
+    const bool complete = statuses.size() == rows.size();
+    rows.resize(statuses.size());
     model_.StoreStatuses(rows, statuses);
+    return complete;
 }
 
 void CCommandThread::SearchServers() {
+    // Before the sweep too: a unit that missed the last search may still have a device
+    // connected, which the stop's disconnect must find listed.
+    if (StopCarriesDisconnect()) return;
     // Sweep first: a unit that stops answering stays listed until the next search.
     model_.SweepUnits();
     base::DebugOut(L"Search Start0\n");
@@ -42,6 +54,7 @@ void CCommandThread::SearchServers() {
         std::vector<UsbDeviceRecord> records;
         std::vector<uint32_t> deviceIds;
         for (size_t i = 0; i < units.size(); ++i) {
+            if (StopCarriesDisconnect()) return;
             UnitRef unit;
             if (!model_.MergeUnit(units[i], unit)) continue;
             base::DebugPrint(L"Server#%d %08lXh\n", static_cast<int>(i), unit.Id());
@@ -52,11 +65,13 @@ void CCommandThread::SearchServers() {
     }
     std::vector<RowCopy> rows;
     std::vector<int> statuses;
-    RefreshStatuses(rows, statuses);
-    FirstSearchDone.store(1);
+    // A search the stop cut short is no full search.
+    if (RefreshStatuses(rows, statuses)) FirstSearchDone.store(1);
 }
 
 int CCommandThread::CheckDevices() {
+    // A check that does not start sees nothing change.
+    if (StopCarriesDisconnect()) return LastCheckCount;
     base::DebugOut(L"Search Start1\n");
     int count = 0;
     UnitRef first;
@@ -91,8 +106,24 @@ void CCommandThread::ConnectDevice(int row, const DeviceIdentity* expected) {
     // Reset before the library call that makes Windows report the device, so that
     // an arrival reported meanwhile counts and an old one does not.
     if (massStorage) OsDetectEvent.Reset();
+    const CDeviceServer unit(copy.unit);
+    // One interface at a time, so that none is connected once a stop that carries the
+    // disconnect was asked.
+    std::vector<const CUsbDevice*> connected;
+    bool all = true;
+    for (const CUsbDevice* node = &copy.device; node && all; node = node->nextInterface.get()) {
+        all = !StopCarriesDisconnect() && kovrel_.ConnectInterface(unit, *node);
+        if (all) connected.push_back(node);
+    }
+    if (StopCarriesDisconnect()) {
+        // The stop came during the connect: what it connected is disconnected at once,
+        // and nothing marked, tuned or timed for it. Also after a failed interface,
+        // whose companions would otherwise stay in use when the program ends.
+        for (const CUsbDevice* node : connected) kovrel_.DisconnectInterface(unit, *node);
+        return;
+    }
     // A failure leaves the interfaces connected before it connected, and the row unmarked.
-    if (!kovrel_.ConnectDevice(CDeviceServer(copy.unit), copy.device)) return;
+    if (!all) return;
     if (copy.device.IsDac()) BeginDacTimer();
     if (massStorage) WaitForWindows(PHASE_WAIT_ARRIVAL);
     model_.SetRowConnected(row, copy.Identity(), true);
@@ -141,6 +172,7 @@ bool CCommandThread::PollConnectedDevices(HWND notify, bool changed) {
     const std::vector<RowCopy> rows = model_.CopyRows(true);
     LostDeviceNotice lost{-1, -1, {}};
     for (const RowCopy& copy : rows) {
+        if (StopCarriesDisconnect()) break;
         const int status = kovrel_.GetDeviceStatus(CDeviceServer(copy.unit), copy.device);
         if (status == STATUS_ABLE_TO_CONNECT) {
             // Only the marks go: the adapter's Wi-Fi tuning and a timer period stay.
@@ -176,7 +208,7 @@ void CCommandThread::QueryUnitWlanInfo(const ServerRecord& unit) {
 
 void CCommandThread::ReadUnitWlanInfo(const ServerRecord& unit, bool followed) {
     std::string text;
-    if (!kovrel_.GetUnitWlanInfo(CDeviceServer(unit), text)) return;
+    if (StopCarriesDisconnect() || !kovrel_.GetUnitWlanInfo(CDeviceServer(unit), text)) return;
     UnitWlanValues values;
     if (!ParseUnitWlanText(text, values)) return;
     std::lock_guard<std::mutex> hold(propertyLock_);

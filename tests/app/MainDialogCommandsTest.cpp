@@ -360,6 +360,9 @@ TEST_F(MainDialogCommandsTest, ConnectUnderWayWhenTheProgramGoesIsDisconnectedTo
         const char* name;
         // Leaves while the printer's connect runs.
         void (*leave)(TestableDlg& dialog, HWND progress);
+        // The exit's disconnect-all waits for the connect; the stop at the end of a
+        // session ends it unstarted when the worker has not begun it yet.
+        bool connectRuns;
     };
     const Case cases[] = {
         // Esc ends a user's progress window early; the tray's Quit follows.
@@ -367,9 +370,10 @@ TEST_F(MainDialogCommandsTest, ConnectUnderWayWhenTheProgramGoesIsDisconnectedTo
          [](TestableDlg& dialog, HWND progress) {
              ::SendMessageW(progress, WM_COMMAND, IDCANCEL, 0);
              ::PostMessageW(dialog.Handle(), WM_COMMAND, ID_TRAY_QUIT, 0);
-         }},
+         },
+         true},
         {"Windows ends the session",
-         [](TestableDlg& dialog, HWND) { dialog.Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); }},
+         [](TestableDlg& dialog, HWND) { dialog.Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,8 +410,12 @@ TEST_F(MainDialogCommandsTest, ConnectUnderWayWhenTheProgramGoesIsDisconnectedTo
         ASSERT_TRUE(left);
         EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(worker.Get(), 0) == WAIT_OBJECT_0; }));
         const std::vector<std::string> log = world.CallLog();
-        EXPECT_EQ(Count(log, "ConnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
-        EXPECT_EQ(Count(log, "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u) << "left connected";
+        const size_t connects = Count(log, "ConnectDevice 192.168.10.21 K1-0 -> 1");
+        if (c.connectRuns) {
+            EXPECT_EQ(connects, 1u);
+        }
+        EXPECT_LE(connects, 1u);
+        EXPECT_EQ(Count(log, "DisconnectDevice 192.168.10.21 K1-0 -> 1"), connects) << "left connected";
         if (::IsWindow(local.Handle())) ::DestroyWindow(local.Handle());
         ClearModel();
     }

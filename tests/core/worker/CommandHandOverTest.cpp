@@ -69,27 +69,6 @@ TEST_F(WorkerTest, AStopRightAfterAHandOverRunsTheCommandFirst) {
     EXPECT_TRUE(worker_->CommandLock.Lock(0));
 }
 
-// The window's end may come where it cannot hand over the disconnect-all (inside one
-// of its own waits) or while the slot holds another command: the stop carries it.
-TEST_F(WorkerTest, AStopThatDisconnectsAllRunsTheCommandHandedOverThenDisconnectsWithoutAReply) {
-    StartSlowWithTwoDevicesFirstConnected();
-
-    recorder_.Clear();
-    world_.ClearCallLog();
-    ASSERT_TRUE(worker_->HandOver(CMD_CONNECT, PHASE_CONNECTING, 1));
-    ASSERT_TRUE(worker_->StopAfterHandedOver(10000, CCommandThread::LastWork::kDisconnectAll));
-
-    const std::vector<std::string> log = world_.CallLog();
-    EXPECT_EQ(CountLines(log, "ConnectDevice 192.168.10.21 K1-1 -> 1"), 1u) << "the command handed over ran first";
-    EXPECT_EQ(CountLines(log, "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
-    EXPECT_EQ(CountLines(log, "DisconnectDevice 192.168.10.21 K1-1 -> 1"), 1u);
-    EXPECT_FALSE(Rows()[0].device.connected);
-    EXPECT_FALSE(Rows()[1].device.connected);
-    for (const auto& message : recorder_.Messages()) EXPECT_FALSE(message.sent) << "nobody waits for a reply";
-    EXPECT_EQ(worker_->ThreadPhase.load(), PHASE_NONE);
-    EXPECT_TRUE(worker_->CommandLock.Lock(0));
-}
-
 TEST_F(WorkerTest, AHandOverWaitingWhenTheStopComesRunsOrIsRefusedButIsNeverLost) {
     const DeviceIdentity chosen = StartWithMassStorage();
     RunUntilPhase(CMD_CONNECT, PHASE_CONNECTING, 0, chosen, PHASE_WAIT_ARRIVAL);

@@ -3,7 +3,6 @@
 #include "core/worker/CommandThread.h"
 
 #include "base/Seam.h"
-#include "core/settings/AppSettings.h"
 #include "core/worker/TimerPeriod.h"
 #include "tests/core/worker/WorkerFixture.h"
 
@@ -263,31 +262,6 @@ TEST_F(WorkerTest, EasyConnectionWithNothingToSwitchRepliesZeroAndLeavesTheListA
     SearchAndWait(1);
     EXPECT_TRUE(Rows()[0].device.connected);
 }
-
-// A Wi-Fi adapter on "Home" whose easy-connection network is "Office", new in every test.
-class EasyConnectionTest : public WorkerTest {
-protected:
-    void SetUp() override {
-        WorkerTest::SetUp();
-        static unsigned generation = 0;
-        const GUID guid = {0x3c0ffee0u + ++generation, 0x1, 0x2, {8, 7, 6, 5, 4, 3, 2, 1}};
-        pc_.Add(GuidName(guid), L"Wi-Fi", IF_TYPE_IEEE80211, Ipv4(192, 168, 20, 2));
-        wifi_ = &wlan_.Add(guid);
-        wifi_->state = wlan_interface_state_connected;
-        wifi_->profile = L"Home";
-        wifi_->networks = {{L"Home", "Home"}, {L"Office", "Office"}};
-        AppSettings::GetInstance().AddEasyConnect(L"Wi-Fi", L"Office");
-    }
-
-    void TearDown() override {
-        WorkerTest::TearDown();
-        AppSettings& settings = AppSettings::GetInstance();
-        std::lock_guard<std::recursive_mutex> hold(settings.Lock());
-        settings.easyConnectList.clear();
-    }
-
-    FakeWlanInterface* wifi_ = nullptr;
-};
 
 TEST_F(EasyConnectionTest, DisconnectsTheDevicesSwitchesAndSearches) {
     WorldSetup world;

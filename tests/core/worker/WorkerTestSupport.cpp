@@ -48,6 +48,7 @@ void StandInWorld::Write(const WorldSetup& world) {
     WriteFlag(ini, "FailSearch", world.failSearch);
     if (world.reportedSearchCount >= 0) ini += base::Format(std::string_view("SearchCount=%d\r\n"), world.reportedSearchCount);
     if (world.deviceListDelayMs) ini += base::Format(std::string_view("GetDeviceListDelayMs=%d\r\n"), world.deviceListDelayMs);
+    if (world.statusDelayMs) ini += base::Format(std::string_view("GetDeviceStatusDelayMs=%d\r\n"), world.statusDelayMs);
     if (world.connectDelayMs) ini += base::Format(std::string_view("ConnectDeviceDelayMs=%d\r\n"), world.connectDelayMs);
     if (world.disconnectDelayMs)
         ini += base::Format(std::string_view("DisconnectDeviceDelayMs=%d\r\n"), world.disconnectDelayMs);

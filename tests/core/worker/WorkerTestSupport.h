@@ -45,6 +45,7 @@ struct WorldSetup {
     bool failSearch = false;
     int reportedSearchCount = -1;
     int deviceListDelayMs = 0;
+    int statusDelayMs = 0;
     int connectDelayMs = 0;
     int disconnectDelayMs = 0;
 };
