@@ -17,10 +17,22 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Polls `done` without handling messages (the worker's posted replies wait in the
+// queue); false after `ms`.
+inline bool WaitWithoutMessages(const std::function<bool()>& done, DWORD ms = 20000) {
+    const ULONGLONG end = ::GetTickCount64() + ms;
+    while (!done()) {
+        if (::GetTickCount64() >= end) return false;
+        ::Sleep(5);
+    }
+    return true;
+}
 
 class WorkerDialogTest : public testing::Test {
 protected:
