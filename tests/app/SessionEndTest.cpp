@@ -210,6 +210,22 @@ TEST_F(SessionEndTest, SessionEndWithAConfirmationOpenSavesTheSettings) {
     ExpectChangesStoredAndPrinterDisconnected();
 }
 
+// The user agrees to the printer's disconnect only after the session has ended: the
+// stopped worker takes no command, and the list keeps no choice that was not acted on.
+TEST_F(SessionEndTest, DisconnectAgreedAfterTheSessionEndedChangesNothing) {
+    OpenWithPrinterConnected();
+    boxes.answer = [&](const RecordingMessageBoxApi::Box&) {
+        EndSessionWithUnsavedChanges();
+        return IDOK;
+    };
+    dialog.DeviceList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    NMHDR header{dialog.DeviceList.Handle(), IDC_MAIN_DEVICE_LIST, static_cast<UINT>(NM_DBLCLK)};
+    dialog.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
+    ASSERT_EQ(boxes.shown.back().text, L"Printer\ris currently connected. Do you want to disconnect?");
+    ExpectChangesStoredAndPrinterDisconnected();
+    EXPECT_EQ(AppSettings::GetInstance().nonAutoConnectDeviceName, std::vector<std::wstring>{L"Scanner"});
+}
+
 // The user's choice goes to the list of devices not connected automatically when the
 // command is handed over: Windows may end the session while its progress window is
 // open, and what the registry holds when WM_ENDSESSION returns is all that is kept.
