@@ -1,8 +1,8 @@
 // The road a user walks every day, from outside as the user does: connecting and
 // disconnecting by double-click with the confirmation and the progress window, the
 // refusals, a wait for Windows that only Cancel ends, a lost unit's balloon, the
-// property window, and leaving with devices connected, also twice at once and when
-// Windows ends the session.
+// property window, and leaving with devices connected, also twice at once, and
+// Windows ending the session.
 #include "base/Text.h"
 #include "tests/e2e/app/TandrelFixture.h"
 #include "tests/e2e/support/Dialogs.h"
@@ -300,15 +300,22 @@ TEST_F(CommandsTest, TwoQuickQuitsGiveOneExit) {
     EXPECT_EQ(Calls("DisconnectDevice 192.168.10.41 2-1:1.0 -> 1"), 1u);
 }
 
-TEST_F(CommandsTest, WindowsEndingTheSessionExitsWithoutAsking) {
+// Windows waits only a few seconds for the answer to its query: Tandrel saves and
+// agrees at once, shows nothing and keeps its devices until the session really ends.
+TEST_F(CommandsTest, WindowsEndingTheSessionAsksNothingAndDisconnectsAtItsEnd) {
     HWND main = StartWithRows();
     ASSERT_NE(main, nullptr);
     ASSERT_NO_FATAL_FAILURE(ConnectPrinter(main));
     DWORD_PTR answer = 0;
-    ASSERT_TRUE(::SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer));
+    ASSERT_TRUE(::SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer));
     EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
-    EXPECT_EQ(tandrel_->WaitForExit(e2e::kDefaultWaitMs), std::optional<DWORD>(0));
+    EXPECT_TRUE(tandrel_->running());
+    EXPECT_EQ(e2e::tandrel::FindProgress(tandrel_->id()), nullptr);
+    EXPECT_FALSE(e2e::tandrel::FindMessageBox(tandrel_->id(), kTitle).has_value());
+    EXPECT_EQ(Calls("DisconnectDevice"), 0u);
+    ASSERT_TRUE(::SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer));
     EXPECT_EQ(Calls("DisconnectDevice 192.168.10.41 2-1:1.0 -> 1"), 1u);
+    EXPECT_EQ(e2e::tandrel::FindProgress(tandrel_->id()), nullptr);
 }
 
 // The run command's program: Tandrel.exe on the stand-in's built-in demo world and on
