@@ -65,7 +65,8 @@ void CTandrelDlg::OnClose() {
 }
 
 void CTandrelDlg::OnTrayQuit() {
-    ShowToUser();
+    // While Windows ends the session the exit shows nothing (ExitApplication).
+    if (!ShutdownPending) ShowToUser();
     RequestExit();
 }
 
