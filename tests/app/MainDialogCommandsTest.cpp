@@ -59,14 +59,7 @@ protected:
     void SetUp() override { SetUpWith(StandardWorld()); }
 
     void OpenWithRows() {
-        ASSERT_TRUE(dialog.Create(IDD_TANDREL_DIALOG, nullptr));
-        // The tests give automatic connection its chances themselves.
-        ::KillTimer(dialog.Handle(), AutoConnectTimers::kStartTimer);
-        // The first cycle may fill the list before it runs the first search handed over.
-        ASSERT_TRUE(PumpUntil([&] {
-            return dialog.DeviceList.IsEnabled() && dialog.DeviceList.ItemCount() == 4 &&
-                   dialog.Worker->PendingCommand.load() == 0;
-        }));
+        ASSERT_TRUE(OpenWithWorker(dialog, 4));
     }
     int RowOf(const std::wstring& name) const {
         for (int i = 0; i < dialog.DeviceList.ItemCount(); ++i) {
@@ -192,15 +185,9 @@ TEST_F(MainDialogCommandsTest, ConfirmationActsOnTheDeviceItAskedAboutWhereverIt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestableDlg local;
-        local.withWorker = true;
-        local.workerTickMs = 5;
         world.Write(StandardWorld());
-        ASSERT_TRUE(local.Create(IDD_TANDREL_DIALOG, nullptr));
-        ASSERT_TRUE(PumpUntil([&] {
-            return local.DeviceList.IsEnabled() && local.DeviceList.ItemCount() == 4 &&
-                   local.Worker->PendingCommand.load() == 0;
-        }));
+        TestableDlg local;
+        ASSERT_TRUE(OpenWithWorker(local, 4));
         world.ClearCallLog();
         boxes.answer = [&](const RecordingMessageBoxApi::Box&) {
             WorldSetup changed = StandardWorld();
@@ -421,13 +408,7 @@ TEST_F(MainDialogCommandsTest, ConnectUnderWayWhenTheProgramGoesIsDisconnectedTo
         slow.connectDelayMs = 300;
         world.Write(slow);
         TestableDlg local;
-        local.withWorker = true;
-        local.workerTickMs = 5;
-        ASSERT_TRUE(local.Create(IDD_TANDREL_DIALOG, nullptr));
-        ASSERT_TRUE(PumpUntil([&] {
-            return local.DeviceList.IsEnabled() && local.DeviceList.ItemCount() == 4 &&
-                   local.Worker->PendingCommand.load() == 0;
-        }));
+        ASSERT_TRUE(OpenWithWorker(local, 4));
         world.ClearCallLog();
         base::UniqueHandle worker = local.WorkerThreadCopy();
         bool left = false;

@@ -57,12 +57,7 @@ protected:
 
     // Opens the dialog and connects the printer as the user would.
     void OpenWithPrinterConnected() {
-        ASSERT_TRUE(dialog.Create(IDD_TANDREL_DIALOG, nullptr));
-        ::KillTimer(dialog.Handle(), AutoConnectTimers::kStartTimer);
-        ASSERT_TRUE(PumpUntil([&] {
-            return dialog.DeviceList.IsEnabled() && dialog.DeviceList.ItemCount() == 2 &&
-                   dialog.Worker->PendingCommand.load() == 0;
-        }));
+        ASSERT_TRUE(OpenWithWorker(dialog, 2));
         dialog.DeviceList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         NMHDR header{dialog.DeviceList.Handle(), IDC_MAIN_DEVICE_LIST, static_cast<UINT>(NM_DBLCLK)};
         dialog.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
@@ -247,14 +242,7 @@ TEST_F(SessionEndTest, ChoiceMadeBeforeTheProgressWindowIsSavedByTheSessionEndIn
         slow.disconnectDelayMs = 300;
         world.Write(slow);
         TestableDlg local;
-        local.withWorker = true;
-        local.workerTickMs = 5;
-        ASSERT_TRUE(local.Create(IDD_TANDREL_DIALOG, nullptr));
-        ::KillTimer(local.Handle(), AutoConnectTimers::kStartTimer);
-        ASSERT_TRUE(PumpUntil([&] {
-            return local.DeviceList.IsEnabled() && local.DeviceList.ItemCount() == 2 &&
-                   local.Worker->PendingCommand.load() == 0;
-        }));
+        ASSERT_TRUE(OpenWithWorker(local, 2));
         const auto doubleClickPrinter = [&] {
             local.DeviceList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
             NMHDR header{local.DeviceList.Handle(), IDC_MAIN_DEVICE_LIST, static_cast<UINT>(NM_DBLCLK)};
