@@ -112,8 +112,8 @@ protected:
     // Ending: saves, then disconnects every device and stops the worker. Not ending: the
     // program runs on.
     void OnEndSession(bool ending);
-    // Every way out (tray Quit, system-menu Exit, a close that does not hide, Windows'
-    // end of session) begins here: marks the exit so later requests are ignored, stops
+    // Every way out the user takes (tray Quit, system-menu Exit, a close that does not
+    // hide) begins here; Windows' end of session does not (OnQueryEndSession): marks the exit so later requests are ignored, stops
     // both timers, and runs the exit once no other modal window of the dialog is open.
     void RequestExit();
     // Runs the exit now when nothing stands in its way, else closes what it can and

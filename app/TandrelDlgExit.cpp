@@ -154,7 +154,9 @@ bool CTandrelDlg::OnQueryEndSession() {
 // shows the user why the program holds the session end up.
 void CTandrelDlg::OnEndSession(bool ending) {
     if (!ending) {
-        // Called off (another program refused): the program runs on as before.
+        // Called off (another program refused): the program runs on as before the query,
+        // so the mark goes again; kept, it would stop automatic connection and keep the
+        // user's exit from asking for the rest of the run.
         ShutdownPending = false;
         if (!ExitBegun) Timers.Resume(*this);
         return;
