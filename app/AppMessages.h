@@ -16,7 +16,8 @@
 
 // From the tray icon; lParam is the mouse message.
 constexpr UINT WM_TRAY_NOTIFY = WM_USER + 2;
-// From the device list: open the device property dialog for row wParam.
+// From the device list: open the device property dialog for the device chosen in it
+// (CCustomListCtrl::Chosen), found by identity; wParam is the row it was chosen at.
 constexpr UINT WM_SHOW_DEVICE_PROPERTY = WM_USER + 7;
 // From a second instance: show the window and bring it to the front.
 constexpr UINT WM_ACTIVATE_INSTANCE = WM_USER + 8;

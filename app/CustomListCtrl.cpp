@@ -76,31 +76,40 @@ void CCustomListCtrl::InitList() {
 
 void CCustomListCtrl::FillRows() {
     const std::vector<ListedRow> rows = CopyListedRows(CAdapterList::GetInstance());
-    // Every refill deletes the items, and with them the user's selection; the device
-    // selected gets it back wherever its row has moved to, so that the selection (and
-    // the dialog's Property button) outlives the worker's searches.
-    const int selected = FirstSelected();
-    const bool selectedKnown = selected >= 0 && static_cast<size_t>(selected) < rowIdentities.size();
-    const DeviceIdentity chosen = selectedKnown ? rowIdentities[static_cast<size_t>(selected)] : DeviceIdentity{};
+    // Every refill deletes the items, and with them the user's selection; the chosen
+    // device gets it back wherever its row has moved to, so that the selection (and the
+    // dialog's Property button) outlives the worker's searches.
     const UINT keptState =
-        LVIS_SELECTED | (selectedKnown ? static_cast<UINT>(Send(LVM_GETITEMSTATE, selected, LVIS_FOCUSED)) : 0u);
+        LVIS_SELECTED | (chosenItem_ >= 0 ? static_cast<UINT>(Send(LVM_GETITEMSTATE, chosenItem_, LVIS_FOCUSED)) : 0u);
 
+    filling_ = true;
     SetRedraw(false);
     DeleteAllItems();
-    rowIdentities.clear();
-    for (size_t row = 0; row < rows.size(); ++row) {
-        InsertItem(static_cast<int>(row), rows[row].displayName, 0);
-        rowIdentities.push_back(rows[row].identity);
+    chosenItem_ = -1;
+    for (size_t row = 0; row < rows.size(); ++row) InsertItem(static_cast<int>(row), rows[row].displayName, 0);
+    for (size_t row = 0; chosen_ && row < rows.size(); ++row) {
+        if (!IsSameIdentity(rows[row].identity, *chosen_)) continue;
+        chosenItem_ = static_cast<int>(row);
+        SetItemState(chosenItem_, keptState, LVIS_SELECTED | LVIS_FOCUSED);
+        break;
     }
-    if (selectedKnown) {
-        for (size_t row = 0; row < rowIdentities.size(); ++row) {
-            if (!IsSameIdentity(rowIdentities[row], chosen)) continue;
-            SetItemState(static_cast<int>(row), keptState, LVIS_SELECTED | LVIS_FOCUSED);
-            break;
-        }
-    }
+    // Gone: the choice goes with its selection, and does not come back with the device.
+    if (chosenItem_ < 0) chosen_.reset();
     SetRedraw(true);
+    filling_ = false;
     FitColumn();
+}
+
+void CCustomListCtrl::OnSelectionChanged() {
+    if (filling_) return;
+    const int first = FirstSelected();
+    // A focus change, or another item selected besides the first: the choice stands. Read
+    // again, the row might show another device by now.
+    if (first == chosenItem_) return;
+    chosenItem_ = first;
+    chosen_.reset();
+    ChosenDevice device;
+    if (first >= 0 && CopyChosenDevice(CAdapterList::GetInstance(), first, device)) chosen_ = device.identity;
 }
 
 void CCustomListCtrl::FitColumn() {
@@ -175,10 +184,11 @@ void CCustomListCtrl::OnContextMenu(POINT screen) {
     ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd_, nullptr);
 }
 
+// The parent opens the window for the chosen device (Chosen), found by its identity; the
+// row only says where it was chosen.
 void CCustomListCtrl::OnProperty() {
-    const int row = FirstSelected();
-    if (row < 0) return;
-    ::SendMessageW(Parent(), WM_SHOW_DEVICE_PROPERTY, static_cast<WPARAM>(row), 0);
+    if (!chosen_) return;
+    ::SendMessageW(Parent(), WM_SHOW_DEVICE_PROPERTY, static_cast<WPARAM>(chosenItem_), 0);
 }
 
 bool CCustomListCtrl::OnSubclassMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {

@@ -5,6 +5,11 @@
 // row is tinted. The item's own text is the row's display name: it is never drawn,
 // but screen readers and other programs read the rows by it.
 //
+// The device the user chose is kept by identity, read from the adapter list as the row
+// is drawn from it, when the selection changes: the rows move under the items with every
+// merge of the worker's, well before the refill that follows it, so an item index or the
+// identity an item had at the last filling may stand for another device by then.
+//
 // Threads: drawing and filling copy rows out of the adapter list under its lock
 // (DeviceRow.h) and draw from the copies.
 #pragma once
@@ -16,7 +21,7 @@
 
 #include <windows.h>
 
-#include <vector>
+#include <optional>
 
 class CCustomListCtrl : public framework::ListView, private framework::WindowSubclass {
 public:
@@ -33,9 +38,15 @@ public:
     // of the size that suits the list's density.
     void InitList();
     // One item per row of the adapter list, its text the row's display name; the
-    // column keeps the list's client width. A selected device stays selected when it
-    // is still listed, by identity, wherever its row now is.
+    // column keeps the list's client width. The chosen device stays selected when it is
+    // still listed, wherever its row now is; when it has gone, nothing is chosen.
     void FillRows();
+    // From the parent's LVN_ITEMCHANGED: when another item has become the first selected
+    // one, the device its row shows now becomes the chosen device (none for no selection,
+    // or a row the list no longer has).
+    void OnSelectionChanged();
+    // The device of the first selected item, as it was when the user selected it.
+    const std::optional<DeviceIdentity>& Chosen() const { return chosen_; }
     // The owner-draw callback for one item, drawn into item.hDC.
     void DrawItem(const DRAWITEMSTRUCT& item);
 
@@ -63,6 +74,10 @@ private:
     base::UniqueFont detailFont;
     base::UniqueImageList stateImages;
     int iconSize = 48;
-    // What each item stood for when the list was last filled.
-    std::vector<DeviceIdentity> rowIdentities;
+    std::optional<DeviceIdentity> chosen_;
+    // The item the chosen device was read from, or where the last filling put it; -1 for
+    // none. Items change only with a filling, so the index holds until the next one.
+    int chosenItem_ = -1;
+    // The filling's own selection changes choose nothing.
+    bool filling_ = false;
 };

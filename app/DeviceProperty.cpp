@@ -29,11 +29,8 @@ struct PropertyRow {
     int status = 0;
 };
 
-bool CopyPropertyRow(int row, PropertyRow& out) {
-    CAdapterList& list = CAdapterList::GetInstance();
-    std::lock_guard guard(list.Lock());
-    CAdapterList::RowItem item;
-    if (!list.GetRow(row, item)) return false;
+// The list's lock must be held.
+void CopyProperty(const CAdapterList::RowItem& item, PropertyRow& out) {
     const CUsbDevice& device = *item.device;
     out.adapterDescription = item.adapter->description;
     out.accessPoint = item.adapter->currentProfile;
@@ -43,7 +40,19 @@ bool CopyPropertyRow(int row, PropertyRow& out) {
     out.className = device.GetUsbClass().name;
     out.speed = TransferSpeedText(device.GetSpeedText());
     out.status = device.status;
-    return true;
+}
+
+// The row that shows `identity` now, copied; false when none does.
+bool CopyPropertyRow(const DeviceIdentity& identity, int& row, PropertyRow& out) {
+    CAdapterList& list = CAdapterList::GetInstance();
+    std::lock_guard guard(list.Lock());
+    CAdapterList::RowItem item;
+    for (row = 0; list.GetRow(row, item); ++row) {
+        if (!IsSameIdentity({item.unit->record, item.device->record}, identity)) continue;
+        CopyProperty(item, out);
+        return true;
+    }
+    return false;
 }
 
 // The controls of the USB group that a unit without devices hides.
@@ -57,9 +66,10 @@ INT_PTR CDeviceProperty::Run(HWND owner) { return DoModal(IDD_DEVICE_PROPERTY, o
 bool CDeviceProperty::OnInit() {
     SignalLevel.Attach(Item(IDC_PROP_SIGNAL));
     PropertyRow row;
-    // A row the list no longer has leaves the window empty and idle. No unit means no
+    int rowIndex = -1;
+    // A device the list no longer has leaves the window empty and idle. No unit means no
     // settings page: the button would open "http://0.0.0.0".
-    if (!CopyPropertyRow(Row, row)) {
+    if (!CopyPropertyRow(Device, rowIndex, row)) {
         EnableItem(IDC_PROP_SETTING_PAGE, false);
         return true;
     }
@@ -81,12 +91,14 @@ bool CDeviceProperty::OnInit() {
     }
     // By identity: a search that moves the rows while the window is open must not make
     // it show another unit's Wi-Fi state.
-    WorkerThread->SetPropertyUnit(Row, row.unit);
+    WorkerThread->SetPropertyUnit(rowIndex, row.unit);
     SetTimer(kRefreshTimer, kRefreshMs);
     return true;
 }
 
 bool CDeviceProperty::OnTimer(UINT_PTR) {
+    // Not the address of a unit that has gone: it may be another device's by now.
+    EnableItem(IDC_PROP_SETTING_PAGE, UnitListed());
     const uint8_t rssi = WorkerThread->UnitRssi.load();
     if (rssi == kNoWlanData) return true;
     SetItemText(IDC_PROP_MODE, framework::LoadResourceString(ModeTextId(WorkerThread->UnitApMode.load())));
@@ -110,9 +122,24 @@ bool CDeviceProperty::OnDrawItem(UINT id, const DRAWITEMSTRUCT& item) {
     return true;
 }
 
+// The page is the unit's: it stays while the unit is listed, also when the device was
+// unplugged from it. The button may still be enabled for up to one refresh after the
+// unit went, so the click looks again.
 void CDeviceProperty::OpenSettingPage() {
+    if (!UnitListed()) return;
     const std::wstring url = L"http://" + DottedAddress(UnitAddress);
     OpenWithShell(hwnd_, url, SW_SHOWNORMAL);
+}
+
+bool CDeviceProperty::UnitListed() const {
+    CAdapterList& list = CAdapterList::GetInstance();
+    std::lock_guard guard(list.Lock());
+    for (const CLanAdapter& adapter : list.adapters) {
+        for (const CDeviceServer& unit : adapter.servers) {
+            if (CDeviceServer::IsSameUnit(unit.record, Device.unit)) return true;
+        }
+    }
+    return false;
 }
 
 void CDeviceProperty::OnDestroy() {

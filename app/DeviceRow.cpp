@@ -13,6 +13,17 @@ constexpr int kAudioClassRow = 1;
 
 std::wstring DisplayName(const CUsbDevice& device) { return base::AnsiToWide(device.GetDisplayName()); }
 
+// The list's lock must be held.
+void CopyChosen(int row, const CAdapterList::RowItem& item, ChosenDevice& out) {
+    const CUsbDevice& device = *item.device;
+    out.row = row;
+    out.identity = {item.unit->record, device.record};
+    out.noDevice = device.GetSpeedText().empty();
+    out.status = device.status;
+    out.displayName = device.GetDisplayName();
+    out.productName = base::AnsiToWide(device.GetProductName());
+}
+
 }  // namespace
 
 bool ContainsDacModel(const CUsbDevice& device) {
@@ -45,20 +56,23 @@ bool CopyChosenDevice(CAdapterList& list, int row, ChosenDevice& out) {
     std::lock_guard guard(list.Lock());
     CAdapterList::RowItem item;
     if (!list.GetRow(row, item)) return false;
-    const CUsbDevice& device = *item.device;
-    out.row = row;
-    out.identity = {item.unit->record, device.record};
-    out.noDevice = device.GetSpeedText().empty();
-    out.status = device.status;
-    out.displayName = device.GetDisplayName();
-    out.productName = base::AnsiToWide(device.GetProductName());
+    CopyChosen(row, item, out);
     return true;
 }
 
-bool RowStillShows(CAdapterList& list, const ChosenDevice& chosen) {
-    ChosenDevice now;
-    return CopyChosenDevice(list, chosen.row, now) && IsSameIdentity(now.identity, chosen.identity) &&
-           now.status == chosen.status;
+bool FindChosenDevice(CAdapterList& list, const DeviceIdentity& identity, ChosenDevice& out) {
+    std::lock_guard guard(list.Lock());
+    CAdapterList::RowItem item;
+    for (int row = 0; list.GetRow(row, item); ++row) {
+        if (!IsSameIdentity({item.unit->record, item.device->record}, identity)) continue;
+        CopyChosen(row, item, out);
+        return true;
+    }
+    return false;
+}
+
+bool StillListedAsChosen(CAdapterList& list, const ChosenDevice& chosen, ChosenDevice& now) {
+    return FindChosenDevice(list, chosen.identity, now) && now.status == chosen.status;
 }
 
 bool AnyDeviceConnected(CAdapterList& list) {

@@ -27,9 +27,9 @@ struct DeviceRow {
 };
 
 // What a row showed when the user, or automatic connection, chose it. Rows move with
-// every search, and the worker searches while a confirmation box is open, so a command
-// acts on the device chosen only while the row still shows it (RowStillShows), and the
-// worker is handed its identity.
+// every search, and the worker searches while a confirmation box is open, so a user's
+// command finds the device chosen again by its identity (StillListedAsChosen), wherever
+// its row now is, and the worker is handed that row with the identity.
 struct ChosenDevice {
     int row = -1;
     DeviceIdentity identity{};
@@ -43,8 +43,12 @@ struct ChosenDevice {
 
 // The row `row` as ChosenDevice; false when it does not map.
 bool CopyChosenDevice(CAdapterList& list, int row, ChosenDevice& out);
-// The row still shows the same unit and device, with the same status.
-bool RowStillShows(CAdapterList& list, const ChosenDevice& chosen);
+// The row that shows the unit and device `identity` now, as ChosenDevice; false when no
+// row does (the device, or its unit, has gone).
+bool FindChosenDevice(CAdapterList& list, const DeviceIdentity& identity, ChosenDevice& out);
+// The device chosen is still listed, with the status it had when it was chosen; `now` is
+// where it is.
+bool StillListedAsChosen(CAdapterList& list, const ChosenDevice& chosen, ChosenDevice& now);
 // Some adapter has a device marked connected.
 bool AnyDeviceConnected(CAdapterList& list);
 

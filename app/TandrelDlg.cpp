@@ -156,7 +156,7 @@ bool CTandrelDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         OnDeviceLost();
         return true;
     case WM_SHOW_DEVICE_PROPERTY:
-        OnShowDeviceProperty(static_cast<int>(wParam));
+        OnShowDeviceProperty();
         return true;
     case WM_AUTO_CONNECT:
         OnAutoConnectMessage();
@@ -351,7 +351,7 @@ void CTandrelDlg::OnThreadUpdate(WPARAM what, LPARAM easyConnectResult) {
     if (what == 1) {
         DeviceList.FillRows();
         DeviceList.Enable(true);
-        EnableToolButton(ID_SHOW_PROPERTY, DeviceList.FirstSelected() >= 0);
+        EnableToolButton(ID_SHOW_PROPERTY, DeviceList.Chosen().has_value());
         EnableToolButton(ID_SEARCH_AGAIN, true);
     }
     if (what == 1) Timers.OnListChanged(*this);
@@ -399,7 +399,12 @@ void CTandrelDlg::OnWindowPosChanging(WINDOWPOS& position) {
     if (!ShowAllowed) position.flags &= ~SWP_SHOWWINDOW;
 }
 
-void CTandrelDlg::OnListItemChanged() { EnableToolButton(ID_SHOW_PROPERTY, DeviceList.FirstSelected() >= 0); }
+// Toolbar 304 is enabled while a device is chosen, rather than while a row is selected: a
+// selected row that the adapter list no longer has chooses none.
+void CTandrelDlg::OnListItemChanged() {
+    DeviceList.OnSelectionChanged();
+    EnableToolButton(ID_SHOW_PROPERTY, DeviceList.Chosen().has_value());
+}
 
 void CTandrelDlg::OnSettings() {
     if (!IsIdle()) return;

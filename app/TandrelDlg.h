@@ -85,37 +85,50 @@ protected:
     void OnEasyConnectCancel() { SwitchEasyConnection(false); }
     void OnSearchAgain();
     void OnShowProperty();
-    void OnShowDeviceProperty(int row);
+    // WM_SHOW_DEVICE_PROPERTY from the device list: its chosen device, whatever row the
+    // message names.
+    void OnShowDeviceProperty();
     void OnHelp();
     void OnDeviceLost();
     void OnAutoConnectMessage();
 
+    // The device chosen in the list, wherever its row is now; false when none is chosen
+    // or it has gone.
+    bool FindListChoice(ChosenDevice& out) const;
     // Connects (status 1) or disconnects (status 2) the device the user chose, after
-    // the confirmation, when the row still shows it as chosen.
+    // the confirmation, when it is still listed as it was chosen.
     void ConnectChosen(const ChosenDevice& chosen);
     void DisconnectChosen(const ChosenDevice& chosen);
+    // Hands over the user's CMD_CONNECT or CMD_DISCONNECT of `device` with the
+    // non-auto-connect list already changed for it; a refused hand-over puts the list back.
+    bool HandOverUserCommand(int command, int phase, const ChosenDevice& device);
     void SwitchEasyConnection(bool apply);
     void ShowLostBalloon(const LostDeviceBalloon& balloon);
-    void RunProperty(int row);
+    void RunProperty(const DeviceIdentity& device);
 
     // ---- Exit (TandrelDlgExit.cpp) ----
+    // Saves the settings and agrees, at once: no window, no wait.
     bool OnQueryEndSession();
+    // Ending: saves, then disconnects every device and stops the worker. Not ending: the
+    // program runs on.
     void OnEndSession(bool ending);
-    // Every way out (tray Quit, system-menu Exit, a close that does not hide, Windows'
-    // end of session) begins here: marks the exit so later requests are ignored, stops
+    // Every way out the user takes (tray Quit, system-menu Exit, a close that does not
+    // hide) begins here; Windows' end of session does not (OnQueryEndSession): marks the exit so later requests are ignored, stops
     // both timers, and runs the exit once no other modal window of the dialog is open.
     void RequestExit();
     // Runs the exit now when nothing stands in its way, else closes what it can and
     // tries again on a timer.
     void RunExitWhenFree();
-    // Ends the program: disconnects every device (asking first, unless Windows is
-    // ending), stops the worker, saves the settings, ends the dialog. A cancelled
-    // confirmation lets the program run on.
+    // Ends the program: disconnects every device (asking first, and showing the
+    // worker's disconnect-all, unless Windows is ending the session), stops the worker,
+    // saves the settings, ends the dialog. A cancelled confirmation lets the program run on.
     void ExitApplication();
     // Ends the worker, which disconnects every device still connected as its last work.
     void StopWorker();
     // The settings, saved by whichever of the exit, Windows' end of session and the
-    // window's destruction comes first.
+    // window's destruction comes first. (WM_QUERYENDSESSION saves as well, but not for
+    // the last time: the session end may be called off, and what changes after it is
+    // saved by one of these.)
     void SaveSettingsOnce();
     // Some device is connected, or a connect under way may still connect one: the exit
     // asks first and shows the worker's disconnect-all.
@@ -216,9 +229,9 @@ protected:
     // Timers 1 and 2 and the state of automatic connection.
     AutoConnectTimers Timers;
     LostDeviceBalloons LostBalloons;
-    // Windows is ending the session; the exit asks nothing.
+    // Windows is ending the session: from WM_QUERYENDSESSION until a WM_ENDSESSION that
+    // calls it off. An exit meanwhile asks nothing and shows no window (the quiet exit).
     bool ShutdownPending = false;
-    bool QuietExit = false;
     // An exit has begun; every later request is ignored, and nothing connects.
     bool ExitBegun = false;
     // The exit, Windows' end of session or the window's destruction has saved the

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,10 +36,8 @@ constexpr UINT kRefusal = MB_OK | MB_ICONHAND;
 // loop: it opens nothing over it, one modal window at a time.
 void CTandrelDlg::OnListDblClk() {
     if (!IsIdle() || ExitBegun || !NothingModalOpen()) return;
-    const int row = DeviceList.FirstSelected();
-    if (row < 0) return;
     ChosenDevice chosen;
-    if (!CopyChosenDevice(CAdapterList::GetInstance(), row, chosen)) return;
+    if (!FindListChoice(chosen)) return;
     if (chosen.noDevice) {
         ShowBox(IDS_NO_USB_DEVICE, {}, kRefusal);
         return;
@@ -58,33 +57,57 @@ void CTandrelDlg::OnListDblClk() {
     }
 }
 
+// By the identity the list recorded when the user selected the row, not by the row
+// index: the row the user clicked was drawn from the adapter list as it is, and the
+// worker may have moved the rows since.
+bool CTandrelDlg::FindListChoice(ChosenDevice& out) const {
+    const std::optional<DeviceIdentity>& chosen = DeviceList.Chosen();
+    return chosen && FindChosenDevice(CAdapterList::GetInstance(), *chosen, out);
+}
+
 // After the confirmation the rows may have moved (the worker searches while the box is
 // open) and the exit may have begun: the command goes to the device the user was
-// asked about, only while its row still shows it as it was, and the names saved are
-// the ones captured with the choice.
+// asked about, wherever its row is now, only while it still has the status it was asked
+// about, and the names saved are the ones captured with the choice.
 void CTandrelDlg::ConnectChosen(const ChosenDevice& chosen) {
     if (ShowBox(IDS_CONFIRM_CONNECT, chosen.displayName, kConfirmation) != IDOK) return;
-    if (!Worker || ExitBegun || !RowStillShows(CAdapterList::GetInstance(), chosen)) return;
-    if (!Worker->HandOver(CMD_CONNECT, PHASE_CONNECTING, chosen.row, &chosen.identity)) return;
+    ChosenDevice now;
+    if (!Worker || ExitBegun || !StillListedAsChosen(CAdapterList::GetInstance(), chosen, now)) return;
+    if (!HandOverUserCommand(CMD_CONNECT, PHASE_CONNECTING, now)) return;
     LostBalloons.Forget(chosen.identity);
     RunProgress(chosen.displayName);
-    AppSettings& settings = AppSettings::GetInstance();
-    settings.RemoveNonAutoConnect(chosen.productName);
-    settings.Save();
+    AppSettings::GetInstance().Save();
 }
 
 void CTandrelDlg::DisconnectChosen(const ChosenDevice& chosen) {
     if (ShowBox(IDS_CONFIRM_DISCONNECT, chosen.displayName, kConfirmation) != IDOK) return;
-    if (!Worker || ExitBegun || !RowStillShows(CAdapterList::GetInstance(), chosen)) return;
-    if (!Worker->HandOver(CMD_DISCONNECT, PHASE_DISCONNECTING, chosen.row, &chosen.identity)) return;
+    ChosenDevice now;
+    if (!Worker || ExitBegun || !StillListedAsChosen(CAdapterList::GetInstance(), chosen, now)) return;
+    if (!HandOverUserCommand(CMD_DISCONNECT, PHASE_DISCONNECTING, now)) return;
     // Not connected again by the next automatic chance.
     Timers.OnUserDisconnect();
     LostBalloons.Forget(chosen.identity);
     RunProgress(chosen.displayName);
+    AppSettings::GetInstance().Save();
+}
+
+// The list changes before the hand-over, not once the progress window has closed: a
+// save while the command runs (Windows ending the session inside the progress window,
+// or inside the hand-over's wait for the command before) must keep the user's choice.
+// A command that ran and failed keeps the change, as one that succeeded does; only a
+// command never handed over changes nothing.
+bool CTandrelDlg::HandOverUserCommand(int command, int phase, const ChosenDevice& device) {
     AppSettings& settings = AppSettings::GetInstance();
-    // Once per disconnect, also when the name is there already.
-    settings.nonAutoConnectDeviceName.push_back(chosen.productName);
-    settings.Save();
+    const std::vector<std::wstring> before = settings.nonAutoConnectDeviceName;
+    if (command == CMD_CONNECT) {
+        settings.RemoveNonAutoConnect(device.productName);
+    } else {
+        // Once per disconnect, also when the name is there already.
+        settings.nonAutoConnectDeviceName.push_back(device.productName);
+    }
+    if (Worker->HandOver(command, phase, device.row, &device.identity)) return true;
+    settings.nonAutoConnectDeviceName = before;
+    return false;
 }
 
 // ---- Toolbar ----
@@ -117,21 +140,26 @@ void CTandrelDlg::OnSearchAgain() {
     // update will come to enable them.
     DeviceList.Enable(true);
     EnableToolButton(ID_SEARCH_AGAIN, true);
-    EnableToolButton(ID_SHOW_PROPERTY, DeviceList.FirstSelected() >= 0);
+    EnableToolButton(ID_SHOW_PROPERTY, DeviceList.Chosen().has_value());
 }
 
 void CTandrelDlg::OnShowProperty() {
     if (!IsIdle()) return;
-    const int row = DeviceList.FirstSelected();
-    if (row >= 0) RunProperty(row);
+    if (const std::optional<DeviceIdentity>& chosen = DeviceList.Chosen()) RunProperty(*chosen);
 }
 
-void CTandrelDlg::OnShowDeviceProperty(int row) { RunProperty(row); }
+void CTandrelDlg::OnShowDeviceProperty() {
+    if (const std::optional<DeviceIdentity>& chosen = DeviceList.Chosen()) RunProperty(*chosen);
+}
 
-void CTandrelDlg::RunProperty(int row) {
+// A device that has gone since it was chosen opens nothing: its row may show another
+// device by now.
+void CTandrelDlg::RunProperty(const DeviceIdentity& device) {
     if (!Worker || ExitBegun || !NothingModalOpen()) return;
+    ChosenDevice listed;
+    if (!FindChosenDevice(CAdapterList::GetInstance(), device, listed)) return;
     ModalScope modal(ModalDepth);
-    CDeviceProperty property(Worker.get(), row);
+    CDeviceProperty property(Worker.get(), device);
     property.Run(hwnd_);
 }
 

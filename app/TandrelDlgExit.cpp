@@ -1,21 +1,28 @@
 // The main dialog's ways out: the caption's close button, the tray menu's Quit, the
 // system menu's Exit, and Windows ending the session.
 //
-// Every request may arrive while a modal window of the dialog is open: the exit's own
-// confirmation or progress dialog, a user's confirmation, the property, About or
-// settings window, the tray menu. The first request marks the exit and stops both
-// timers at once, so nothing connects from then on; later ones are ignored. The exit
-// itself runs from the dialog's own loop once the other windows are gone: it cancels
-// them first, and waits for the progress dialog of a running command, which ends with
-// its command.
+// Every request of the user's may arrive while a modal window of the dialog is open:
+// the exit's own confirmation or progress dialog, a user's confirmation, the property,
+// About or settings window, the tray menu. The first request marks the exit and stops
+// both timers at once, so nothing connects from then on; later ones are ignored. The
+// exit itself runs from the dialog's own loop once the other windows are gone: it
+// cancels them first, and waits for the progress dialog of a running command, which
+// ends with its command.
+//
+// Windows' end of session is no exit: WM_QUERYENDSESSION saves and agrees at once, and
+// WM_ENDSESSION disconnects and stops the worker; neither shows a window, and the
+// windows open stay as they are, for the session end may be called off.
 #include "app/TandrelDlg.h"
 
 #include "app/ConnectDialog.h"
+#include "app/SessionEndReason.h"
 #include "app/res/resource.h"
 #include "base/DebugOut.h"
 #include "core/adapters/AdapterList.h"
 #include "core/settings/AppSettings.h"
+#include "framework/Resources.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -58,7 +65,8 @@ void CTandrelDlg::OnClose() {
 }
 
 void CTandrelDlg::OnTrayQuit() {
-    ShowToUser();
+    // While Windows ends the session the exit shows nothing (ExitApplication).
+    if (!ShutdownPending) ShowToUser();
     RequestExit();
 }
 
@@ -80,22 +88,24 @@ void CTandrelDlg::RunExitWhenFree() {
 }
 
 void CTandrelDlg::ExitApplication() {
-    if (IsVisible()) {
-        BringToForeground();
-    } else {
-        ShowToUser();
-    }
-    if (DevicesToDisconnect()) {
-        if (!QuietExit) {
-            const int answer = ShowBox(IDS_CONFIRM_EXIT, {}, MB_OKCANCEL | MB_ICONEXCLAMATION);
-            // Windows' end of session, arriving meanwhile, closes the box and wants the exit.
-            if (answer != IDOK && !QuietExit) {
+    // While Windows ends the session nothing shows: the stop below disconnects every
+    // device without the exit's question and progress window.
+    if (!ShutdownPending) {
+        if (IsVisible()) {
+            BringToForeground();
+        } else {
+            ShowToUser();
+        }
+        if (DevicesToDisconnect()) {
+            if (ShowBox(IDS_CONFIRM_EXIT, {}, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
                 ExitBegun = false;
-                Timers.Resume(*this);
+                // Windows may have begun ending the session while the box was open: no
+                // automatic connection then, until it is called off (OnEndSession).
+                if (!ShutdownPending) Timers.Resume(*this);
                 return;
             }
+            if (!ShutdownPending && Worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT)) RunProgress({}, true);
         }
-        if (Worker->HandOver(CMD_DISCONNECT_ALL, PHASE_EXIT_DISCONNECT)) RunProgress({}, true);
     }
     base::DebugOut(L"Terminate!\n");
     StopWorker();
@@ -116,15 +126,19 @@ void CTandrelDlg::StopWorker() {
     if (Worker) Worker->StopAfterHandedOver(INFINITE, CCommandThread::LastWork::kDisconnectAll);
 }
 
+// Windows waits for this answer, and may end a program that takes more than a few
+// seconds over it (or the user ends it from the screen that lists the programs holding
+// the session end up): so the settings are saved first, and nothing here shows a window
+// or waits for the worker. The devices are disconnected at WM_ENDSESSION, where Windows
+// gives a program room to finish. An exit of the user's under way goes on as it was;
+// its question, if it is open, stays open.
 bool CTandrelDlg::OnQueryEndSession() {
     ShutdownPending = true;
-    QuietExit = true;
-    if (ExitBegun) {
-        // The exit's confirmation, if it is open, closes and the exit goes on.
-        CloseOwnedWindows();
-    } else {
-        RequestExit();
-    }
+    // No automatic pass opens a progress window during the session end.
+    Timers.Suspend(*this);
+    // Not SaveSettingsOnce: the session end may be called off, and this is not the last
+    // save then.
+    AppSettings::GetInstance().Save();
     return true;
 }
 
@@ -133,20 +147,28 @@ bool CTandrelDlg::OnQueryEndSession() {
 //
 // This is a sent message: it may arrive inside a wait of this thread's (for DataLock,
 // or the exit's own hand-over), where no command may be handed over, so the stop itself
-// disconnects. And when a window was still open at WM_QUERYENDSESSION, the exit has not
-// run yet and never will: what the user changed since the last save is saved here,
-// before the stop. The stop may take long (slow disconnects, a box of the
-// easy-connection switch waiting for the user), and Windows may end the process while
-// it runs; the stop changes no setting.
+// disconnects. What the user changed since WM_QUERYENDSESSION (a choice made in a
+// window left open) is saved here, before the stop. The stop may take long (slow
+// disconnects, a box of the easy-connection switch waiting for the user), and Windows
+// may end the process while it runs; the stop changes no setting. Meanwhile Windows
+// shows the user why the program holds the session end up.
 void CTandrelDlg::OnEndSession(bool ending) {
-    if (!ending) return;
+    if (!ending) {
+        // Called off (another program refused): the program runs on as before the query,
+        // so the mark goes again; kept, it would stop automatic connection and keep the
+        // user's exit from asking for the rest of the run.
+        ShutdownPending = false;
+        if (!ExitBegun) Timers.Resume(*this);
+        return;
+    }
     ShutdownPending = true;
     Timers.Suspend(*this);
     SaveSettingsOnce();
-    if (Worker) {
-        base::DebugOut(L"Terminate!\n");
-        StopWorker();
-    }
+    if (!Worker) return;
+    std::optional<SessionEndReason> reason;
+    if (DevicesToDisconnect()) reason.emplace(hwnd_, framework::LoadResourceString(IDS_PHASE_EXIT_DISCONNECT));
+    base::DebugOut(L"Terminate!\n");
+    StopWorker();
 }
 
 bool CTandrelDlg::DevicesToDisconnect() const {

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One unit and its devices, for PutModel.
@@ -233,6 +234,49 @@ private:
         if (Current()) Current()();
     }
     UINT_PTR id_ = 0;
+};
+
+// Counts the dialog-class windows (boxes, dialogs, property sheets) created on this
+// thread with `owner` as their owner, for as long as it lives: one that comes and goes
+// between two looks at the screen counts too. One at a time.
+class CreatedWindowCounter {
+public:
+    explicit CreatedWindowCounter(HWND owner) {
+        Owner() = owner;
+        Created() = 0;
+        hook_ = ::SetWindowsHookExW(WH_CBT, Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~CreatedWindowCounter() {
+        if (hook_) ::UnhookWindowsHookEx(hook_);
+        Owner() = nullptr;
+    }
+    CreatedWindowCounter(const CreatedWindowCounter&) = delete;
+    CreatedWindowCounter& operator=(const CreatedWindowCounter&) = delete;
+
+    bool Installed() const { return hook_ != nullptr; }
+    size_t Count() const { return Created(); }
+
+private:
+    static HWND& Owner() {
+        static HWND owner;
+        return owner;
+    }
+    static size_t& Created() {
+        static size_t created;
+        return created;
+    }
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            const CREATESTRUCTW& create = *reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+            const bool dialogClass = IS_INTRESOURCE(create.lpszClass)
+                                         ? reinterpret_cast<ULONG_PTR>(create.lpszClass) == 0x8002
+                                         : std::wstring_view(create.lpszClass) == L"#32770";
+            if (dialogClass && create.hwndParent == Owner() && !(create.style & WS_CHILD)) ++Created();
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK hook_ = nullptr;
 };
 
 // The text of the first child of `dialog` in the class "Static" whose id is `id`

@@ -208,16 +208,25 @@ TEST(DeviceStatusTextTest, KnownStatusesByNameOthersWithTheirValue) {
     for (const Case& c : cases) EXPECT_EQ(DeviceStatusText(c.status), c.text) << c.status;
 }
 
-TEST_F(DeviceListTest, PropertyCommandAsksTheParentForTheSelectedRow) {
+TEST_F(DeviceListTest, PropertyCommandAsksTheParentForTheChosenDevice) {
     list.FillRows();
     list.Send(WM_COMMAND, ID_LIST_PROPERTY, 0);
     EXPECT_TRUE(parent.received.empty()) << "no row selected: nothing to show";
 
     list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    // As the main dialog does on LVN_ITEMCHANGED.
+    list.OnSelectionChanged();
     list.Send(WM_COMMAND, ID_LIST_PROPERTY, 0);
     ASSERT_EQ(parent.received.size(), 1u);
     EXPECT_EQ(parent.received[0].wParam, 2u);
     EXPECT_EQ(parent.received[0].lParam, 0);
+
+    // The DAC amplifier is unplugged: the refill leaves nothing chosen.
+    PutModel({{MakeUnit(1, 31, "KVL-WU200", "office"), {ModelDevice("USB Flash Memory", 0x08)}}});
+    list.FillRows();
+    EXPECT_FALSE(list.Chosen().has_value());
+    list.Send(WM_COMMAND, ID_LIST_PROPERTY, 0);
+    EXPECT_EQ(parent.received.size(), 1u) << "asked for a device that has gone";
 }
 
 TEST(NameFontTest, LargestFontThatFitsBesideTheIcon) {

@@ -2,6 +2,7 @@
 // whose Wi-Fi values the test writes; and the texts it builds from the records.
 #include "app/DeviceProperty.h"
 
+#include "app/DeviceRow.h"
 #include "app/HelpFile.h"
 #include "app/PropertyTexts.h"
 #include "app/res/resource.h"
@@ -55,10 +56,16 @@ protected:
 
     void TearDown() override { ClearModel(); }
 
-    // Runs the window for `row`; `look` is called inside its loop once it exists, then
-    // every 10 ms until it returns true, and the window is closed (as with Esc).
+    // The device row `row` shows now.
+    static DeviceIdentity DeviceOfRow(int row) {
+        ChosenDevice device;
+        EXPECT_TRUE(CopyChosenDevice(CAdapterList::GetInstance(), row, device)) << row;
+        return device.identity;
+    }
+    // Runs the window for the device of `row`; `look` is called inside its loop once it
+    // exists, then every 10 ms until it returns true, and the window is closed (as with Esc).
     void RunWindow(int row, const std::function<bool(HWND)>& look) {
-        CDeviceProperty dialog(&worker, row);
+        CDeviceProperty dialog(&worker, DeviceOfRow(row));
         RunWindow(dialog, look);
     }
     void RunWindow(CDeviceProperty& dialog, const std::function<bool(HWND)>& look) {
@@ -137,7 +144,7 @@ TEST_F(DevicePropertyTest, SignalPictureFollowsTheUnitsRssi) {
     };
     // 255 is no data: the picture keeps the level it shows.
     const Case cases[] = {{28, 2}, {9, 0}, {150, 5}, {255, 5}, {82, 5}, {81, 4}};
-    TestableProperty dialog(&worker, 0);
+    TestableProperty dialog(&worker, DeviceOfRow(0));
     size_t next = 0;
     std::vector<int> levels;
     RunWindow(dialog, [&](HWND) {
@@ -201,12 +208,16 @@ TEST_F(DevicePropertyTest, SettingPageOpensTheUnitsAddressInASingleThreadedApart
     EXPECT_TRUE(shell.apartments[0] == APTTYPE_STA || shell.apartments[0] == APTTYPE_MAINSTA) << shell.apartments[0];
 }
 
-TEST_F(DevicePropertyTest, RowThatNoLongerMapsLeavesTheWindowEmpty) {
-    PutModel({{MakeUnit(1, 31), {ModelDevice("Keyboard", 3)}}});
+TEST_F(DevicePropertyTest, DeviceNoLongerListedLeavesTheWindowEmpty) {
+    PutModel({{MakeUnit(1, 31), {ModelDevice("Keyboard", 3)}}, {MakeUnit(2, 32), {ModelDevice("Camera", 0x0E)}}});
+    const DeviceIdentity keyboard = DeviceOfRow(0);
+    // Its row now shows the camera.
+    PutModel({{MakeUnit(2, 32), {ModelDevice("Camera", 0x0E)}}});
+    CDeviceProperty dialog(&worker, keyboard);
     std::wstring model = L"?";
     int propertyRow = 0;
     bool settingPage = true;
-    RunWindow(5, [&](HWND window) {
+    RunWindow(dialog, [&](HWND window) {
         model = Field(window, IDC_PROP_MODEL);
         propertyRow = worker.PropertyRow.load();
         settingPage = ::IsWindowEnabled(::GetDlgItem(window, IDC_PROP_SETTING_PAGE)) != FALSE;
@@ -215,6 +226,51 @@ TEST_F(DevicePropertyTest, RowThatNoLongerMapsLeavesTheWindowEmpty) {
     EXPECT_EQ(model, L"");
     EXPECT_EQ(propertyRow, -1);
     EXPECT_FALSE(settingPage) << "no unit, no page to open";
+}
+
+// Rows move with every search; the window shows the device it was opened for, and its
+// setting page is the unit's only while that unit is listed.
+TEST_F(DevicePropertyTest, FollowsItsDeviceByIdentityAndItsPageOnlyWhileTheUnitIsListed) {
+    class RecordingShell : public HelpApi {
+    public:
+        std::vector<std::wstring> paths;
+        void Open(HWND, const std::wstring& path, int) override { paths.push_back(path); }
+    } shell;
+    base::ScopedSeam<HelpApi, &SetHelpApi> guard{shell};
+    const UnitModel desk{MakeUnit(1, 31, "KVL-WU100", "desk"), {ModelDevice("Keyboard", 3)}};
+    const UnitModel lab{MakeUnit(2, 32, "KVL-WU200", "lab"), {ModelDevice("Camera", 0x0E)}};
+    PutModel({desk, lab});
+    const DeviceIdentity camera = DeviceOfRow(1);
+    // A unit found first pushes the camera down to row 2; row 1 shows the keyboard.
+    PutModel({{MakeUnit(3, 33, "KVL-WU300", "hall"), {ModelDevice("Scanner", 6)}}, desk, lab});
+    CDeviceProperty dialog(&worker, camera);
+    std::wstring name, host;
+    int propertyRow = -2;
+    bool enabledWhileListed = false, enabledAfter = true;
+    enum { Opened, UnitGone } stage = Opened;
+    RunWindow(dialog, [&](HWND window) {
+        HWND button = ::GetDlgItem(window, IDC_PROP_SETTING_PAGE);
+        if (stage == Opened) {
+            name = Field(window, IDC_PROP_DEVICE_NAME);
+            host = Field(window, IDC_PROP_HOST);
+            propertyRow = worker.PropertyRow.load();
+            enabledWhileListed = ::IsWindowEnabled(button) != FALSE;
+            PutModel({desk});
+            stage = UnitGone;
+            return false;
+        }
+        // The next refresh sees it.
+        if (++ticks < 30) return false;
+        enabledAfter = ::IsWindowEnabled(button) != FALSE;
+        ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_PROP_SETTING_PAGE, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        return true;
+    });
+    EXPECT_EQ(name, L"Camera");
+    EXPECT_EQ(host, L"lab");
+    EXPECT_EQ(propertyRow, 2);
+    EXPECT_TRUE(enabledWhileListed);
+    EXPECT_FALSE(enabledAfter) << "the unit has gone";
+    EXPECT_TRUE(shell.paths.empty()) << "opened a unit that is no longer listed";
 }
 
 TEST_F(DevicePropertyTest, StatusTextsOfEveryKind) {

@@ -10,6 +10,7 @@
 #include "core/kovrel/KovrelLibrary.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/ProgramFile.h"
+#include "framework/Window.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/app/WorkerDialogTest.h"
@@ -21,6 +22,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,14 +59,7 @@ protected:
     void SetUp() override { SetUpWith(StandardWorld()); }
 
     void OpenWithRows() {
-        ASSERT_TRUE(dialog.Create(IDD_TANDREL_DIALOG, nullptr));
-        // The tests give automatic connection its chances themselves.
-        ::KillTimer(dialog.Handle(), AutoConnectTimers::kStartTimer);
-        // The first cycle may fill the list before it runs the first search handed over.
-        ASSERT_TRUE(PumpUntil([&] {
-            return dialog.DeviceList.IsEnabled() && dialog.DeviceList.ItemCount() == 4 &&
-                   dialog.Worker->PendingCommand.load() == 0;
-        }));
+        ASSERT_TRUE(OpenWithWorker(dialog, 4));
     }
     int RowOf(const std::wstring& name) const {
         for (int i = 0; i < dialog.DeviceList.ItemCount(); ++i) {
@@ -172,29 +167,27 @@ TEST_F(MainDialogCommandsTest, RefusalsShowTheirBoxAndHandNothingOver) {
     EXPECT_EQ(Count(world.CallLog(), "ConnectDevice"), 0u);
 }
 
-TEST_F(MainDialogCommandsTest, ConfirmationActsOnlyOnTheDeviceItAskedAbout) {
+// The worker searches while the box about the camera (row 2) is open: the command goes
+// to the camera wherever its row is now, and only while it is still free.
+TEST_F(MainDialogCommandsTest, ConfirmationActsOnTheDeviceItAskedAboutWhereverItsRowIs) {
     struct Case {
         const char* name;
-        // What changes in the world while the box about the camera (row 2) is open.
+        // What changes in the world while the box is open.
         void (*change)(WorldSetup&);
+        size_t cameraConnects;
     };
     const Case cases[] = {
         // The camera moves up a row, and row 2 shows the unit without devices.
         {"the device before it is unplugged",
-         [](WorldSetup& w) { w.units[0].interfaces.erase(w.units[0].interfaces.begin()); }},
-        {"another user takes it", [](WorldSetup& w) { w.units[0].interfaces[2].status = STATUS_USED_BY_OTHER; }},
+         [](WorldSetup& w) { w.units[0].interfaces.erase(w.units[0].interfaces.begin()); }, 1},
+        {"another user takes it", [](WorldSetup& w) { w.units[0].interfaces[2].status = STATUS_USED_BY_OTHER; }, 0},
+        {"it is unplugged", [](WorldSetup& w) { w.units[0].interfaces.pop_back(); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestableDlg local;
-        local.withWorker = true;
-        local.workerTickMs = 5;
         world.Write(StandardWorld());
-        ASSERT_TRUE(local.Create(IDD_TANDREL_DIALOG, nullptr));
-        ASSERT_TRUE(PumpUntil([&] {
-            return local.DeviceList.IsEnabled() && local.DeviceList.ItemCount() == 4 &&
-                   local.Worker->PendingCommand.load() == 0;
-        }));
+        TestableDlg local;
+        ASSERT_TRUE(OpenWithWorker(local, 4));
         world.ClearCallLog();
         boxes.answer = [&](const RecordingMessageBoxApi::Box&) {
             WorldSetup changed = StandardWorld();
@@ -215,12 +208,79 @@ TEST_F(MainDialogCommandsTest, ConfirmationActsOnlyOnTheDeviceItAskedAbout) {
         local.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, L"Do you want to connect\rCamera?");
-        EXPECT_EQ(Count(world.CallLog(), "ConnectDevice"), 0u);
+        const std::vector<std::string> log = world.CallLog();
+        EXPECT_EQ(Count(log, "ConnectDevice"), c.cameraConnects);
+        EXPECT_EQ(Count(log, "ConnectDevice 192.168.10.21 K1-2 -> 1"), c.cameraConnects);
         EXPECT_EQ(local.Worker->PendingCommand.load(), 0);
         ::DestroyWindow(local.Handle());
         ClearModel();
         boxes.shown.clear();
     }
+}
+
+// Between a merge of the worker's and the list update that follows it, the items still
+// stand for the rows as they were, while each row is drawn from the list as it is: the
+// user clicks the row that shows the camera. Every command then acts on the camera, and
+// on nothing once it has gone.
+TEST_F(MainDialogCommandsTest, CommandsActOnTheDeviceTheClickedRowShowedAfterTheRowsMoved) {
+    OpenWithRows();
+    // The worker's search takes the printer away; its update waits in the queue.
+    const auto searchWithoutUpdate = [&](const WorldSetup& next) {
+        world.Write(next);
+        ASSERT_TRUE(dialog.Worker->HandOver(CMD_SEARCH, PHASE_SEARCHING));
+        ASSERT_TRUE(WaitWithoutMessages([&] { return dialog.Worker->PendingCommand.load() == 0; }));
+    };
+    WorldSetup noPrinter = StandardWorld();
+    noPrinter.units[0].interfaces.erase(noPrinter.units[0].interfaces.begin());
+    searchWithoutUpdate(noPrinter);
+    ChosenDevice shown;
+    ASSERT_TRUE(CopyChosenDevice(CAdapterList::GetInstance(), 1, shown));
+    ASSERT_EQ(shown.productName, L"Camera") << "row 1 as it is drawn now";
+    ASSERT_EQ(dialog.DeviceList.ItemText(1), L"Keyboard") << "the item as it was filled";
+    dialog.DeviceList.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_TRUE(PumpUntil([&] { return dialog.DeviceList.ItemCount() == 3; })) << "no list update";
+
+    EXPECT_EQ(dialog.DeviceList.ItemText(dialog.DeviceList.FirstSelected()), L"Camera");
+    EXPECT_TRUE(dialog.ToolBar.IsButtonEnabled(ID_SHOW_PROPERTY));
+    // The device name a property window shows, closed at once; empty when none opens.
+    const auto propertyWindowOf = [&](const std::function<void()>& open) {
+        std::wstring name;
+        ThreadTicker ticker([&] {
+            for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+                if (::GetWindow(w, GW_OWNER) != dialog.Handle() || !::IsWindowVisible(w)) continue;
+                name = framework::Window::TextOf(::GetDlgItem(w, IDC_PROP_DEVICE_NAME));
+                ::PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+            }
+        });
+        open();
+        return name;
+    };
+    const auto propertyButton = [&] { dialog.Send(WM_COMMAND, ID_SHOW_PROPERTY, 0); };
+    const auto listsProperty = [&] { dialog.DeviceList.Send(WM_COMMAND, ID_LIST_PROPERTY, 0); };
+    const auto doubleClick = [&] {
+        NMHDR header{dialog.DeviceList.Handle(), IDC_MAIN_DEVICE_LIST, static_cast<UINT>(NM_DBLCLK)};
+        dialog.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
+    };
+    EXPECT_EQ(propertyWindowOf(propertyButton), L"Camera");
+    EXPECT_EQ(propertyWindowOf(listsProperty), L"Camera");
+    boxes.answer = [](const RecordingMessageBoxApi::Box&) { return IDCANCEL; };
+    doubleClick();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Do you want to connect\rCamera?");
+
+    // The camera goes too: nothing is chosen any more, and nothing opens.
+    WorldSetup neither = noPrinter;
+    neither.units[0].interfaces.pop_back();
+    searchWithoutUpdate(neither);
+    EXPECT_EQ(propertyWindowOf(propertyButton), L"") << "before the update";
+    EXPECT_EQ(propertyWindowOf(listsProperty), L"") << "before the update";
+    ASSERT_TRUE(PumpUntil([&] { return dialog.DeviceList.ItemCount() == 2; })) << "no list update";
+    EXPECT_EQ(dialog.DeviceList.FirstSelected(), -1);
+    EXPECT_FALSE(dialog.ToolBar.IsButtonEnabled(ID_SHOW_PROPERTY));
+    EXPECT_EQ(propertyWindowOf(propertyButton), L"");
+    EXPECT_EQ(propertyWindowOf(listsProperty), L"");
+    doubleClick();
+    EXPECT_EQ(boxes.shown.size(), 1u) << "asked about a device that has gone";
 }
 
 TEST_F(MainDialogCommandsTest, ExitAsksOnceAndNothingConnectsOnceItBegan) {
@@ -270,23 +330,6 @@ TEST_F(MainDialogCommandsTest, ExitAsksOnceAndNothingConnectsOnceItBegan) {
     EXPECT_EQ(Count(log, "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
 }
 
-TEST_F(MainDialogCommandsTest, EndOfSessionDuringTheExitsQuestionLeavesWithoutIt) {
-    OpenWithRows();
-    DoubleClick(L"Printer");
-    bool answered = false;
-    boxes.answer = [&](const RecordingMessageBoxApi::Box& box) {
-        if (box.text.rfind(L"There is a USB device connected.", 0) != 0) return IDOK;
-        answered = dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE;
-        // Windows ending the session closes the question, as a Cancel would.
-        return IDCANCEL;
-    };
-    dialog.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
-    EXPECT_TRUE(answered);
-    EXPECT_FALSE(::IsWindow(dialog.Handle())) << "the exit went on";
-    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
-    EXPECT_EQ(TerminateLines(), 1u);
-}
-
 TEST_F(MainDialogCommandsTest, CancelledExitRunsOnAndConnectsAgain) {
     AppSettings& settings = AppSettings::GetInstance();
     OpenWithRows();
@@ -323,18 +366,6 @@ TEST_F(MainDialogCommandsTest, QuitClosesAnOpenWindowFirst) {
     EXPECT_FALSE(::IsWindow(about)) << "the About box was cancelled by the exit";
     EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog.Handle()); })) << "the exit ran once it was closed";
     EXPECT_EQ(TerminateLines(), 1u);
-}
-
-TEST_F(MainDialogCommandsTest, WindowsEndingTheSessionExitsWithoutAsking) {
-    OpenWithRows();
-    DoubleClick(L"Printer");
-    const size_t boxesBefore = boxes.shown.size();
-    // The answer (TRUE) is read by the end-to-end test: a window ended outside a modal
-    // loop, as here, is gone before its answer could be read.
-    dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
-    EXPECT_FALSE(::IsWindow(dialog.Handle()));
-    EXPECT_EQ(boxes.shown.size(), boxesBefore);
-    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
 }
 
 TEST_F(MainDialogCommandsTest, SessionEndDisconnectsAndStopsTheWorkerButKeepsTheWindow) {
@@ -381,13 +412,7 @@ TEST_F(MainDialogCommandsTest, ConnectUnderWayWhenTheProgramGoesIsDisconnectedTo
         slow.connectDelayMs = 300;
         world.Write(slow);
         TestableDlg local;
-        local.withWorker = true;
-        local.workerTickMs = 5;
-        ASSERT_TRUE(local.Create(IDD_TANDREL_DIALOG, nullptr));
-        ASSERT_TRUE(PumpUntil([&] {
-            return local.DeviceList.IsEnabled() && local.DeviceList.ItemCount() == 4 &&
-                   local.Worker->PendingCommand.load() == 0;
-        }));
+        ASSERT_TRUE(OpenWithWorker(local, 4));
         world.ClearCallLog();
         base::UniqueHandle worker = local.WorkerThreadCopy();
         bool left = false;
@@ -460,26 +485,13 @@ TEST_F(MainDialogCommandsTest, RequestsQueuedBehindAnOpenBoxOpenNoSecondWindow) 
     // Every dialog-class window the main dialog comes to own, counted as it is created
     // (the progress window of a switch with nothing to do may be gone before a look
     // at the screen would find it), and closed once it shows.
-    static HWND owner;
-    static size_t created;
-    owner = dialog.Handle();
-    created = 0;
-    const auto countCreated = [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (code == HCBT_CREATEWND) {
-            const CREATESTRUCTW& create = *reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
-            const bool dialogClass = IS_INTRESOURCE(create.lpszClass)
-                                         ? reinterpret_cast<ULONG_PTR>(create.lpszClass) == 0x8002
-                                         : std::wstring_view(create.lpszClass) == L"#32770";
-            if (dialogClass && create.hwndParent == owner && !(create.style & WS_CHILD)) ++created;
-        }
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
-    };
-    const std::unique_ptr<HHOOK__, decltype(&::UnhookWindowsHookEx)> hook(
-        ::SetWindowsHookExW(WH_CBT, countCreated, nullptr, ::GetCurrentThreadId()), &::UnhookWindowsHookEx);
-    ASSERT_NE(hook, nullptr);
+    const CreatedWindowCounter created(dialog.Handle());
+    ASSERT_TRUE(created.Installed());
     ThreadTicker closer([&] {
         for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
-            if (::GetWindow(w, GW_OWNER) == owner && ::IsWindowVisible(w)) ::PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+            if (::GetWindow(w, GW_OWNER) == dialog.Handle() && ::IsWindowVisible(w)) {
+                ::PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+            }
         }
     });
     const auto requests = [&] {
@@ -502,12 +514,12 @@ TEST_F(MainDialogCommandsTest, RequestsQueuedBehindAnOpenBoxOpenNoSecondWindow) 
     DoubleClick(L"Printer");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, L"Do you want to connect\rPrinter?");
-    EXPECT_EQ(created, 0u);
+    EXPECT_EQ(created.Count(), 0u);
     // Once the box has gone, the same requests are answered.
     boxes.answer = [](const RecordingMessageBoxApi::Box&) { return IDOK; };
     requests();
     EXPECT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(created, 4u);
+    EXPECT_EQ(created.Count(), 4u);
 }
 
 TEST_F(MainDialogCommandsTest, LostDevicesGiveOneBalloonPerChangeOfState) {

@@ -2,8 +2,10 @@
 // it may arrive inside one of the window's waits or while one of its windows is open.
 // The dialog with its worker against the Kovrel stand-in on the made-up PC.
 #include "app/AppMessages.h"
+#include "app/SessionEndReason.h"
 #include "app/res/resource.h"
 #include "base/DebugOut.h"
+#include "base/Seam.h"
 #include "core/kovrel/KovrelLibrary.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/RegistryProfile.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,16 +47,6 @@ WorldSetup PrinterWorld() {
     return world;
 }
 
-// Polls `done` from a thread that handles no messages; false after `ms`.
-bool WaitWithoutMessages(const std::function<bool()>& done, DWORD ms = 20000) {
-    const ULONGLONG end = ::GetTickCount64() + ms;
-    while (!done()) {
-        if (::GetTickCount64() >= end) return false;
-        ::Sleep(5);
-    }
-    return true;
-}
-
 class SessionEndTest : public WorkerDialogTest {
 protected:
     SessionEndTest() : WorkerDialogTest(L"app-session-end", kSettingsKey) {}
@@ -64,12 +57,7 @@ protected:
 
     // Opens the dialog and connects the printer as the user would.
     void OpenWithPrinterConnected() {
-        ASSERT_TRUE(dialog.Create(IDD_TANDREL_DIALOG, nullptr));
-        ::KillTimer(dialog.Handle(), AutoConnectTimers::kStartTimer);
-        ASSERT_TRUE(PumpUntil([&] {
-            return dialog.DeviceList.IsEnabled() && dialog.DeviceList.ItemCount() == 2 &&
-                   dialog.Worker->PendingCommand.load() == 0;
-        }));
+        ASSERT_TRUE(OpenWithWorker(dialog, 2));
         dialog.DeviceList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         NMHDR header{dialog.DeviceList.Handle(), IDC_MAIN_DEVICE_LIST, static_cast<UINT>(NM_DBLCLK)};
         dialog.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
@@ -188,6 +176,8 @@ TEST_F(SessionEndTest, SessionEndWithTheAboutBoxOpenSavesTheSettings) {
                 if (::GetWindow(w, GW_OWNER) == dialog.Handle() && ::IsWindowVisible(w)) {
                     inside = true;
                     EndSessionWithUnsavedChanges();
+                    // The session end leaves it open; Windows would now end the process.
+                    ::PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
                     return;
                 }
             }
@@ -213,6 +203,199 @@ TEST_F(SessionEndTest, SessionEndWithAConfirmationOpenSavesTheSettings) {
     dialog.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
     ASSERT_TRUE(inside);
     ExpectChangesStoredAndPrinterDisconnected();
+}
+
+// The user agrees to the printer's disconnect only after the session has ended: the
+// stopped worker takes no command, and the list keeps no choice that was not acted on.
+TEST_F(SessionEndTest, DisconnectAgreedAfterTheSessionEndedChangesNothing) {
+    OpenWithPrinterConnected();
+    boxes.answer = [&](const RecordingMessageBoxApi::Box&) {
+        EndSessionWithUnsavedChanges();
+        return IDOK;
+    };
+    dialog.DeviceList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    NMHDR header{dialog.DeviceList.Handle(), IDC_MAIN_DEVICE_LIST, static_cast<UINT>(NM_DBLCLK)};
+    dialog.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
+    ASSERT_EQ(boxes.shown.back().text, L"Printer\ris currently connected. Do you want to disconnect?");
+    ExpectChangesStoredAndPrinterDisconnected();
+    EXPECT_EQ(AppSettings::GetInstance().nonAutoConnectDeviceName, std::vector<std::wstring>{L"Scanner"});
+}
+
+// The user's choice goes to the list of devices not connected automatically when the
+// command is handed over: Windows may end the session while its progress window is
+// open, and what the registry holds when WM_ENDSESSION returns is all that is kept.
+TEST_F(SessionEndTest, ChoiceMadeBeforeTheProgressWindowIsSavedByTheSessionEndInsideIt) {
+    struct Case {
+        const char* name;
+        bool printerConnected;
+        std::vector<std::wstring> before;
+        std::vector<std::wstring> stored;
+    };
+    const Case cases[] = {
+        {"connect", false, {L"Printer", L"Scanner", L"Printer"}, {L"Scanner"}},
+        {"disconnect", true, {L"Scanner"}, {L"Scanner", L"Printer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldSetup slow = PrinterWorld();
+        slow.connectDelayMs = 300;
+        slow.disconnectDelayMs = 300;
+        world.Write(slow);
+        TestableDlg local;
+        ASSERT_TRUE(OpenWithWorker(local, 2));
+        const auto doubleClickPrinter = [&] {
+            local.DeviceList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            NMHDR header{local.DeviceList.Handle(), IDC_MAIN_DEVICE_LIST, static_cast<UINT>(NM_DBLCLK)};
+            local.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
+        };
+        if (c.printerConnected) doubleClickPrinter();
+        AppSettings& settings = AppSettings::GetInstance();
+        settings.nonAutoConnectDeviceName = c.before;
+        settings.Save();
+
+        AppSettings stored;
+        bool ended = false;
+        {
+            ThreadTicker ticker([&] {
+                const int command = local.Worker->PendingCommand.load();
+                if (ended || (command != CMD_CONNECT && command != CMD_DISCONNECT)) return;
+                for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+                    if (::GetWindow(w, GW_OWNER) != local.Handle() || !::IsWindowVisible(w)) continue;
+                    ended = true;
+                    EXPECT_EQ(local.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+                    local.Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+                    stored.SetProfile(RegistryProfile(HKEY_CURRENT_USER, kSettingsKey));
+                    stored.Load();
+                    return;
+                }
+            });
+            doubleClickPrinter();
+        }
+        ASSERT_TRUE(ended) << "no progress window";
+        EXPECT_EQ(stored.nonAutoConnectDeviceName, c.stored);
+        ::DestroyWindow(local.Handle());
+        ClearModel();
+        world.ClearCallLog();
+    }
+}
+
+// Windows waits for the answer to WM_QUERYENDSESSION and may end a program that takes
+// long over it, or the user ends it from the screen that lists what holds the session
+// end up: the answer comes at once, after the save, with no window shown and nothing
+// waited for. The devices go at WM_ENDSESSION, with a reason Windows can show meanwhile.
+TEST_F(SessionEndTest, QuerySavesAndAgreesAtOnceAndTheEndDisconnectsWithAReason) {
+    class RecordingReasons : public SessionEndReasonApi {
+    public:
+        explicit RecordingReasons(worker_test::StandInWorld& world) : world_(world) {}
+        struct Call {
+            bool create;
+            HWND window;
+            std::wstring reason;
+            // The printer's disconnect was in the call log then.
+            bool disconnected;
+        };
+        std::vector<Call> calls;
+        bool Create(HWND window, const std::wstring& reason) override {
+            calls.push_back({true, window, reason, Disconnected()});
+            return true;
+        }
+        bool Destroy(HWND window) override {
+            calls.push_back({false, window, L"", Disconnected()});
+            return true;
+        }
+
+    private:
+        bool Disconnected() const { return Count(world_.CallLog(), kPrinterDisconnected) > 0; }
+        worker_test::StandInWorld& world_;
+    } reasons{world};
+    base::ScopedSeam<SessionEndReasonApi, &SetSessionEndReasonApi> reasonGuard{reasons};
+    // Kept in the tray: nothing may show it.
+    AppSettings& settings = AppSettings::GetInstance();
+    settings.isMinimizeOnBoot = 1;
+    OpenWithPrinterConnected();
+    ASSERT_FALSE(::IsWindowVisible(dialog.Handle()));
+    base::UniqueHandle worker = dialog.WorkerThreadCopy();
+    const CreatedWindowCounter created(dialog.Handle());
+    ASSERT_TRUE(created.Installed());
+    const size_t boxesBefore = boxes.shown.size();
+    const auto readStored = [&] {
+        auto stored = std::make_unique<AppSettings>();
+        stored->SetProfile(RegistryProfile(HKEY_CURRENT_USER, kSettingsKey));
+        stored->Load();
+        return stored;
+    };
+
+    settings.isBroadcastEnable = 1;
+    EXPECT_EQ(dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_EQ(readStored()->isBroadcastEnable.load(), 1) << "not saved first";
+    EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the answer waited";
+    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice"), 0u);
+
+    // Another program refuses: the session goes on, and so does the program. The next
+    // session end saves what changed meanwhile.
+    dialog.Send(WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    ASSERT_TRUE(::IsWindow(dialog.Handle()));
+    settings.nonAutoConnectDeviceName = {L"Scanner"};
+    EXPECT_EQ(dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_EQ(readStored()->nonAutoConnectDeviceName, std::vector<std::wstring>{L"Scanner"});
+
+    dialog.Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(Count(world.CallLog(), kPrinterDisconnected), 1u) << "left connected";
+    ASSERT_EQ(reasons.calls.size(), 2u);
+    EXPECT_TRUE(reasons.calls[0].create);
+    EXPECT_EQ(reasons.calls[0].window, dialog.Handle());
+    EXPECT_EQ(reasons.calls[0].reason, L"Disconnecting for exit");
+    EXPECT_FALSE(reasons.calls[0].disconnected) << "given after the disconnect";
+    EXPECT_FALSE(reasons.calls[1].create);
+    EXPECT_EQ(reasons.calls[1].window, dialog.Handle());
+    EXPECT_TRUE(reasons.calls[1].disconnected) << "taken back before the disconnect";
+
+    EXPECT_FALSE(::IsWindowVisible(dialog.Handle()));
+    EXPECT_EQ(created.Count(), 0u);
+    EXPECT_EQ(boxes.shown.size(), boxesBefore);
+}
+
+// A session end called off leaves the program as it was: automatic connection goes on,
+// and the user's exit asks before it disconnects.
+TEST_F(SessionEndTest, SessionEndCalledOffLetsTheProgramRunOnAsBefore) {
+    OpenWithPrinterConnected();
+    AppSettings& settings = AppSettings::GetInstance();
+    settings.isAutoConnectSetting = 1;
+    EXPECT_EQ(dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    dialog.Send(WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+
+    dialog.Send(WM_TIMER, AutoConnectTimers::kStartTimer, 0);
+    EXPECT_EQ(Count(world.CallLog(), "ConnectDevice 192.168.10.21 K1-1 -> 1"), 1u) << "the camera, by the pass";
+    boxes.answer = [](const RecordingMessageBoxApi::Box&) { return IDCANCEL; };
+    const size_t before = boxes.shown.size();
+    dialog.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
+    ASSERT_EQ(boxes.shown.size(), before + 1) << "the exit asked nothing";
+    EXPECT_TRUE(::IsWindow(dialog.Handle()));
+    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice"), 0u);
+}
+
+// The user's exit was asking when Windows began to end the session: the question stays
+// as it was, and when the user agrees no progress window comes; the stop disconnects.
+TEST_F(SessionEndTest, SessionEndDuringTheExitsQuestionShowsNothingMore) {
+    OpenWithPrinterConnected();
+    base::UniqueHandle worker = dialog.WorkerThreadCopy();
+    const CreatedWindowCounter created(dialog.Handle());
+    ASSERT_TRUE(created.Installed());
+    const size_t boxesBefore = boxes.shown.size();
+    boxes.answer = [&](const RecordingMessageBoxApi::Box&) {
+        EXPECT_EQ(dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+        EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice"), 0u) << "the query disconnected";
+        return IDOK;
+    };
+    dialog.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
+    ASSERT_EQ(boxes.shown.size(), boxesBefore + 1);
+    EXPECT_EQ(boxes.shown.back().text,
+              L"There is a USB device connected. All of the device will be disconnected.\rDo you want to exit?");
+    EXPECT_EQ(created.Count(), 0u) << "a progress window during the session end";
+    EXPECT_FALSE(::IsWindow(dialog.Handle())) << "the user's exit went on";
+    EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(Count(world.CallLog(), kPrinterDisconnected), 1u) << "left connected";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // debug lines.
 #pragma once
 
+#include "app/res/resource.h"
 #include "base/DebugOut.h"
 #include "core/kovrel/KovrelLibrary.h"
 #include "core/settings/AppSettings.h"
@@ -17,10 +18,22 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Polls `done` without handling messages (the worker's posted replies wait in the
+// queue); false after `ms`.
+inline bool WaitWithoutMessages(const std::function<bool()>& done, DWORD ms = 20000) {
+    const ULONGLONG end = ::GetTickCount64() + ms;
+    while (!done()) {
+        if (::GetTickCount64() >= end) return false;
+        ::Sleep(5);
+    }
+    return true;
+}
 
 class WorkerDialogTest : public testing::Test {
 protected:
@@ -56,6 +69,20 @@ protected:
         ::RegDeleteTreeW(HKEY_CURRENT_USER, settingsKey_);
     }
 
+    // Opens `window` with a worker ticking every 5 ms and timer 1 stopped (the tests give
+    // automatic connection its chances themselves), and waits until the list shows `rows`
+    // rows with the worker idle: the first cycle may fill it before it runs the first
+    // search handed over.
+    static bool OpenWithWorker(TestableDlg& window, int rows) {
+        window.withWorker = true;
+        window.workerTickMs = 5;
+        if (!window.Create(IDD_TANDREL_DIALOG, nullptr)) return false;
+        ::KillTimer(window.Handle(), AutoConnectTimers::kStartTimer);
+        return PumpUntil([&] {
+            return window.DeviceList.IsEnabled() && window.DeviceList.ItemCount() == rows &&
+                   window.Worker->PendingCommand.load() == 0;
+        });
+    }
     // How many of `lines` hold `text`.
     static size_t Count(const std::vector<std::string>& lines, std::string_view text) {
         return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),

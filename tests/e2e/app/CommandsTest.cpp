@@ -1,8 +1,8 @@
 // The road a user walks every day, from outside as the user does: connecting and
 // disconnecting by double-click with the confirmation and the progress window, the
 // refusals, a wait for Windows that only Cancel ends, a lost unit's balloon, the
-// property window, and leaving with devices connected, also twice at once and when
-// Windows ends the session.
+// property window, and leaving with devices connected, also twice at once, and
+// Windows ending the session.
 #include "base/Text.h"
 #include "tests/e2e/app/TandrelFixture.h"
 #include "tests/e2e/support/Dialogs.h"
@@ -63,6 +63,26 @@ std::string Scenario(bool deviceNotice = true, bool withLab = true) {
 std::string SlowSearchScenario() {
     std::string s = Scenario();
     s.insert(s.find("\r\n") + 2, "SearchServersDelayMs=1000\r\n");
+    return s;
+}
+
+// A keyboard and a printer that another user holds on one unit, and a unit without
+// devices: nothing to connect, so automatic connection soon turns to its periodic
+// checks. Each status read takes `statusDelayMs`: between a check's merge of the unit's
+// devices and the list update after the statuses, the rows have moved under the list's
+// items for that long.
+std::string HeldDevicesScenario(int statusDelayMs, bool withKeyboard) {
+    std::string s = "[Faults]\r\nGetDeviceStatusDelayMs=" + std::to_string(statusDelayMs) +
+                    "\r\n"
+                    "[Unit1]\r\nMAC=02:00:5E:10:00:02\r\nIP=192.168.10.41\r\nModel=KVL-WU100\r\nHost=lab\r\n";
+    if (withKeyboard) {
+        s += "[Unit1.Interface1]\r\nKey=2-2:1.0\r\nProduct=USB Keyboard KB-104\r\nSpeed=L2M0\r\nClass=3\r\n"
+             "Id1=0x046D\r\nId2=0xC31C\r\nStatus=3\r\n";
+    }
+    s += std::string("[Unit1.Interface") + (withKeyboard ? "2" : "1") +
+         "]\r\nKey=2-1:1.0\r\nProduct=Laser Printer LP-2200\r\nSpeed=H1M0\r\nClass=7\r\n"
+         "Id1=0x04B8\r\nId2=0x0005\r\nStatus=3\r\n"
+         "[Unit2]\r\nMAC=02:00:5E:10:00:03\r\nIP=192.168.10.42\r\nModel=KVL-WU100\r\nHost=spare\r\n";
     return s;
 }
 
@@ -300,15 +320,57 @@ TEST_F(CommandsTest, TwoQuickQuitsGiveOneExit) {
     EXPECT_EQ(Calls("DisconnectDevice 192.168.10.41 2-1:1.0 -> 1"), 1u);
 }
 
-TEST_F(CommandsTest, WindowsEndingTheSessionExitsWithoutAsking) {
+// The keyboard is unplugged; the periodic check has merged the unit's devices and reads
+// the statuses before it reports: the first item, filled as the keyboard, is drawn as
+// the printer, and the user clicks it. The printer stays chosen through the refill,
+// and the property button shows the printer.
+TEST_F(CommandsTest, RowClickedWhileTheRowsHadMovedChoosesTheDeviceItShowed) {
+    Seed(L"isAutoConnectSetting", 1);
+    scenario_ = WriteFile(L"scenario.ini", HeldDevicesScenario(1500, true));
+    tandrel_ = &StartTandrel();
+    HWND main = WaitForRows(*tandrel_, {L"USB Keyboard KB-104", L"Laser Printer LP-2200", L"No USB device is connected"});
+    ASSERT_NE(main, nullptr);
+    HWND list = ::GetDlgItem(main, IDC_MAIN_DEVICE_LIST);
+    RewriteScenario(HeldDevicesScenario(1500, false));
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] { return Calls("GetDeviceList 192.168.10.41 size=1984 -> 1 count=1") > 0; }, 40000, 10))
+        << "no periodic check read the unit";
+    ASSERT_TRUE(e2e::ClickListItem(list, 0));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::SelectedListItem(list) == 0; }, 2000, 10));
+    ASSERT_EQ(e2e::ListItemCount(list), 3) << "clicked after the update: the rows had not moved under the items";
+
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::ListItemCount(list) == 2; })) << "no list update";
+    EXPECT_EQ(e2e::SelectedListItem(list), 0);
+    EXPECT_EQ(e2e::ListItemText(list, 0), std::optional<std::wstring>(L"Laser Printer LP-2200"));
+    // The checks keep the program busy much of the time; it ignores the button meanwhile.
+    std::optional<e2e::DialogSeen> property;
+    ASSERT_TRUE(e2e::RepeatUntil(
+        [&] {
+            if (::IsWindowEnabled(main)) ::PostMessageW(main, WM_COMMAND, ID_SHOW_PROPERTY, 0);
+        },
+        [&] { return (property = e2e::FindDialog(tandrel_->id(), IDC_PROP_MODEL, {main})).has_value(); }))
+        << "no property window";
+    EXPECT_EQ(e2e::ControlText(property->window, IDC_PROP_DEVICE_NAME), L"Laser Printer LP-2200");
+    ASSERT_TRUE(::PostMessageW(property->window, WM_COMMAND, IDCANCEL, 0));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !::IsWindow(property->window); }));
+}
+
+// Windows waits only a few seconds for the answer to its query: Tandrel saves and
+// agrees at once, shows nothing and keeps its devices until the session really ends.
+TEST_F(CommandsTest, WindowsEndingTheSessionAsksNothingAndDisconnectsAtItsEnd) {
     HWND main = StartWithRows();
     ASSERT_NE(main, nullptr);
     ASSERT_NO_FATAL_FAILURE(ConnectPrinter(main));
     DWORD_PTR answer = 0;
-    ASSERT_TRUE(::SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer));
+    ASSERT_TRUE(::SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer));
     EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
-    EXPECT_EQ(tandrel_->WaitForExit(e2e::kDefaultWaitMs), std::optional<DWORD>(0));
+    EXPECT_TRUE(tandrel_->running());
+    EXPECT_EQ(e2e::tandrel::FindProgress(tandrel_->id()), nullptr);
+    EXPECT_FALSE(e2e::tandrel::FindMessageBox(tandrel_->id(), kTitle).has_value());
+    EXPECT_EQ(Calls("DisconnectDevice"), 0u);
+    ASSERT_TRUE(::SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer));
     EXPECT_EQ(Calls("DisconnectDevice 192.168.10.41 2-1:1.0 -> 1"), 1u);
+    EXPECT_EQ(e2e::tandrel::FindProgress(tandrel_->id()), nullptr);
 }
 
 // The run command's program: Tandrel.exe on the stand-in's built-in demo world and on
