@@ -65,8 +65,16 @@ bool KovrelLibrary::DisconnectInterface(const CDeviceServer& unit, const CUsbDev
     return imports_.disconnectDevice(unit.GetAddress(), &unit, &iface) != FALSE;
 }
 
-bool KovrelLibrary::ConnectDevice(const CDeviceServer& unit, const CUsbDevice& head) const {
-    return EveryInterface(head, [&](const CUsbDevice& iface) { return ConnectInterface(unit, iface); });
+bool KovrelLibrary::ConnectDevice(const CDeviceServer& unit, const CUsbDevice& head,
+                                 const std::function<bool()>& mayGoOn, int* connected) const {
+    int done = 0;
+    const bool all = EveryInterface(head, [&](const CUsbDevice& iface) {
+        if ((mayGoOn && !mayGoOn()) || !ConnectInterface(unit, iface)) return false;
+        ++done;
+        return true;
+    });
+    if (connected) *connected = done;
+    return all;
 }
 
 bool KovrelLibrary::DisconnectDevice(const CDeviceServer& unit, const CUsbDevice& head) const {

@@ -13,6 +13,7 @@
 #include "core/device/UsbDevice.h"
 #include "core/kovrel/KovrelExports.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,8 +65,12 @@ public:
 
     // Every interface of a device's chain, head first, stopping at the first that fails.
     // Interfaces done before a failure stay done. True when all succeeded.
-    bool ConnectDevice(const CDeviceServer& unit, const CUsbDevice& head) const;
     bool DisconnectDevice(const CDeviceServer& unit, const CUsbDevice& head) const;
+    // The same for a connect, which also ends before an interface when `mayGoOn` (may be
+    // empty) says no more may start; `connected` (may be null) receives how many of the
+    // chain's first interfaces it connected.
+    bool ConnectDevice(const CDeviceServer& unit, const CUsbDevice& head,
+                       const std::function<bool()>& mayGoOn = {}, int* connected = nullptr) const;
 
     // The unit's Wi-Fi state text, at most kWlanInfoSize - 1 characters even when the
     // library leaves its buffer unterminated; empty on failure.

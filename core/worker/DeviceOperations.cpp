@@ -107,19 +107,16 @@ void CCommandThread::ConnectDevice(int row, const DeviceIdentity* expected) {
     // an arrival reported meanwhile counts and an old one does not.
     if (massStorage) OsDetectEvent.Reset();
     const CDeviceServer unit(copy.unit);
-    // One interface at a time, so that none is connected once a stop that carries the
-    // disconnect was asked.
-    std::vector<const CUsbDevice*> connected;
-    bool all = true;
-    for (const CUsbDevice* node = &copy.device; node && all; node = node->nextInterface.get()) {
-        all = !StopCarriesDisconnect() && kovrel_.ConnectInterface(unit, *node);
-        if (all) connected.push_back(node);
-    }
+    // No interface starts once a stop that carries the disconnect was asked.
+    int connected = 0;
+    const bool all = kovrel_.ConnectDevice(unit, copy.device, [this] { return !StopCarriesDisconnect(); }, &connected);
     if (StopCarriesDisconnect()) {
         // The stop came during the connect: what it connected is disconnected at once,
         // and nothing marked, tuned or timed for it. Also after a failed interface,
         // whose companions would otherwise stay in use when the program ends.
-        for (const CUsbDevice* node : connected) kovrel_.DisconnectInterface(unit, *node);
+        const CUsbDevice* node = &copy.device;
+        for (int i = 0; i < connected && node; ++i, node = node->nextInterface.get())
+            kovrel_.DisconnectInterface(unit, *node);
         return;
     }
     // A failure leaves the interfaces connected before it connected, and the row unmarked.

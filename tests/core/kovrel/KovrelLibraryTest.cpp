@@ -201,6 +201,14 @@ TEST_F(KovrelBinding, DeviceChainIsWalkedHeadFirstAndStopsAtTheFirstFailure) {
     EXPECT_FALSE(library.ConnectDevice(unit, head));
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"connect if0", "connect if1"}));
 
+    // Asked before each interface: one that may not start ends the walk like a failure.
+    fake = FakeLibrary();
+    int asked = 0;
+    int connected = -1;
+    EXPECT_FALSE(library.ConnectDevice(unit, head, [&] { return ++asked < 2; }, &connected));
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"connect if0"}));
+    EXPECT_EQ(connected, 1);
+
     fake = FakeLibrary();
     fake.failConnectAt = 0;
     EXPECT_FALSE(library.DisconnectDevice(unit, head));
