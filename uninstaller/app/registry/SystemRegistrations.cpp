@@ -4,6 +4,7 @@
 #include "uninstaller/app/files/FinalPath.h"
 #include "uninstaller/app/registry/SystemRegistryKeys.h"
 #include "uninstaller/app/validation/PathRules.h"
+#include "uninstaller/support/system/MachineEnvironment.h"
 #include "uninstaller/support/system/Paths.h"
 
 #include <cwchar>
@@ -39,13 +40,13 @@ bool ReadString(HKEY key, const wchar_t* subkey, const wchar_t* name, std::wstri
     return true;
 }
 
+// Expanded with the machine's variables: the environment this run started with is the
+// user's, who could make %SystemRoot% name another folder and a Windows class pass for
+// a product's.
 std::wstring Expanded(const std::wstring& text) {
-    const DWORD chars = ::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-    if (chars == 0) return text;
-    std::wstring expanded(chars, L'\0');
-    if (::ExpandEnvironmentStringsW(text.c_str(), expanded.data(), chars) != chars) return text;
-    expanded.resize(chars - 1);
-    return expanded;
+    std::wstring expanded;
+    return text.find(L'%') != std::wstring::npos && ExpandMachineVariables(text.c_str(), &expanded) ? expanded
+                                                                                                    : text;
 }
 
 std::wstring Trimmed(std::wstring text) {

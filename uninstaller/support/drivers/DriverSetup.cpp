@@ -562,17 +562,18 @@ bool DriverImageFilePath(const wchar_t* imagePath, wchar_t* path, size_t capacit
                           image.rfind(L"\\\\", 0) == 0;
     if (absolute) return base::CopyText(path, capacity, image);
 
-    wchar_t folder[kPathChars] = {};
     std::wstring rest = image;
     const size_t systemRoot = Lower(image).find(L"systemroot");
     if (systemRoot != std::wstring::npos) {
         // What follows the word and the one character behind it ("\" or "%").
         const size_t restStart = systemRoot + 10 + 1;
         rest = restStart < image.size() ? image.substr(restStart) : std::wstring();
-        const DWORD length = ::GetEnvironmentVariableW(L"SystemRoot", folder, kPathChars);
-        if (length == 0 || length >= kPathChars) folder[0] = 0;
     }
-    if (folder[0] == 0 && !GetSystemWindowsFolder(folder, kPathChars)) return false;
+    // SystemRoot is the Windows folder as the system knows it, never the environment's
+    // variable: that one is the starting user's to set, and would steer which file this
+    // run, with an administrator's rights, takes for the driver's.
+    wchar_t folder[kPathChars] = {};
+    if (!GetSystemWindowsFolder(folder, kPathChars)) return false;
     if (!rest.empty() && AppendPath(folder, kPathChars, rest.c_str()) < 0) return false;
     return base::CopyText(path, capacity, folder);
 }

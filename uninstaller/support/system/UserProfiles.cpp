@@ -1,6 +1,7 @@
 #include "uninstaller/support/system/UserProfiles.h"
 
 #include "base/Handle.h"
+#include "uninstaller/support/system/MachineEnvironment.h"
 
 #include <windows.h>
 
@@ -10,22 +11,16 @@ namespace {
 
 constexpr wchar_t kProfileList[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 
-std::wstring Expanded(const wchar_t* text) {
-    const DWORD chars = ::ExpandEnvironmentStringsW(text, nullptr, 0);
-    if (chars == 0) return {};
-    std::wstring expanded(chars, L'\0');
-    if (::ExpandEnvironmentStringsW(text, expanded.data(), chars) != chars) return {};
-    expanded.resize(chars - 1);
-    return expanded;
-}
-
 std::wstring ProfileFolder(HKEY list, const wchar_t* sid) {
     wchar_t path[MAX_PATH] = {};
     DWORD bytes = sizeof(path);
     if (::RegGetValueW(list, sid, L"ProfileImagePath", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
                        nullptr, path, &bytes) != ERROR_SUCCESS)
         return {};
-    const std::wstring folder = Expanded(path);
+    // With the machine's variables: the user's own environment could move %SystemDrive%,
+    // and with it the folder that bounds what the user's records may delete.
+    std::wstring folder;
+    if (!ExpandMachineVariables(path, &folder)) return {};
     return folder.size() < MAX_PATH ? folder : std::wstring();
 }
 

@@ -273,6 +273,27 @@ TEST(RegistryListValueRules, AProductsOwnKeysGoWindowsAndEveryProgramsStay) {
         EXPECT_EQ(kWindows, Problem(L"HCR;CLSID\\" WINDOWS_CLASS L"04}\\*.*"));
 }
 
+// The run starts in the user's environment, which the user sets: a server path is read
+// with the machine's variables, so the user can neither make a Windows class pass for a
+// product's nor a product's for Windows'.
+TEST(RegistryListValueRules, ServersAreReadWithTheMachinesVariablesNotTheUsers) {
+    const std::wstring key = L"Software\\Classes\\CLSID\\" PRODUCT_CLASS L"07}";
+    const std::wstring server = L"%ProgramData%\\Gadget\\gadget.dll";
+    CreateKey(HKEY_LOCAL_MACHINE, key + L"\\InprocServer32");
+    ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, (key + L"\\InprocServer32").c_str(), nullptr,
+                                               REG_EXPAND_SZ, server.c_str(),
+                                               static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t))));
+    wchar_t own[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"ProgramData", own, MAX_PATH);
+    wchar_t windows[MAX_PATH] = {};
+    ::GetWindowsDirectoryW(windows, MAX_PATH);
+    ::SetEnvironmentVariableW(L"ProgramData", windows);
+    const std::wstring problem = Problem(L"HCR;CLSID\\" PRODUCT_CLASS L"07}\\*.*");
+    ::SetEnvironmentVariableW(L"ProgramData", own);
+    DeleteTree(HKEY_LOCAL_MACHINE, key);
+    EXPECT_EQ(L"accepted", problem);
+}
+
 TEST(RegistryListValueRules, SharedKeysAreAVendorsAndItsProducts) {
     const struct {
         const wchar_t* company;

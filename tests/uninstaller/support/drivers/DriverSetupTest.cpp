@@ -576,11 +576,13 @@ TEST_F(DriverSetup, ArgumentsAndSystemsItDoesNotServe) {
 }
 
 TEST(DriverImageFilePath, FullPathsStayAndSystemRootPathsMoveBelowIt) {
-    wchar_t systemRoot[MAX_PATH] = {};
-    ::GetEnvironmentVariableW(L"SystemRoot", systemRoot, MAX_PATH);
     wchar_t windows[MAX_PATH] = {};
     GetSystemWindowsFolder(windows, MAX_PATH);
-    const std::wstring root = systemRoot;
+    const std::wstring root = windows;
+    // The variable a user may set in the environment the run starts with names nothing.
+    wchar_t systemRoot[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"SystemRoot", systemRoot, MAX_PATH);
+    ::SetEnvironmentVariableW(L"SystemRoot", L"C:\\Users\\Public\\Root");
     const struct {
         const wchar_t* image;
         std::wstring path;
@@ -599,6 +601,7 @@ TEST(DriverImageFilePath, FullPathsStayAndSystemRootPathsMoveBelowIt) {
         ASSERT_TRUE(DriverImageFilePath(c.image, path, MAX_PATH));
         EXPECT_EQ(path, c.path);
     }
+    ::SetEnvironmentVariableW(L"SystemRoot", systemRoot);
     wchar_t path[MAX_PATH];
     EXPECT_FALSE(DriverImageFilePath(L"", path, MAX_PATH));
 }

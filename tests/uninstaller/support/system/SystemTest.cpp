@@ -3,6 +3,7 @@
 #include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/support/system/FileVersion.h"
+#include "uninstaller/support/system/MachineEnvironment.h"
 #include "uninstaller/support/system/NamedMutex.h"
 #include "uninstaller/support/system/Paths.h"
 #include "uninstaller/support/system/Privilege.h"
@@ -145,6 +146,31 @@ TEST(ListUserProfiles, NamesTheCurrentUsersProfileWithItsFolder) {
         EXPECT_EQ(0, _wcsicmp(expected, profile.folder.c_str()));
     }
     EXPECT_EQ(1, found);
+}
+
+// The folder bounds what the user's own records may delete, so the user's environment
+// must not move it: the machine's variables expand it.
+TEST(ListUserProfiles, FoldersAreExpandedWithTheMachinesVariables) {
+    const std::wstring sid = base::Format(L"S-1-5-80-%u", ::GetCurrentProcessId());
+    const std::wstring key = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\" + sid;
+    const wchar_t image[] = L"%ProgramData%\\unsupport_profile";
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ProfileImagePath", REG_EXPAND_SZ, image,
+                                sizeof(image)),
+              ERROR_SUCCESS);
+    std::wstring machine;
+    ASSERT_TRUE(ExpandMachineVariables(image, &machine));
+    wchar_t own[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"ProgramData", own, MAX_PATH);
+    ::SetEnvironmentVariableW(L"ProgramData", L"C:\\unsupport_users_own");
+    std::wstring folder = L"(not listed)";
+    for (const UserProfile& profile : ListUserProfiles()) {
+        if (profile.sid == sid) folder = profile.folder;
+    }
+    ::SetEnvironmentVariableW(L"ProgramData", own);
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+    EXPECT_EQ(folder, machine);
+    EXPECT_EQ(machine.find(L"unsupport_users_own"), std::wstring::npos);
 }
 
 TEST(IsPersonalAccountSid, LocalDomainAndCloudAccountsNotTheSystemsOrTheServices) {
