@@ -1,6 +1,11 @@
 // Timers 1 and 2 on a clock of the test's own: each step jumps to the next timer that is
-// due, as Windows would deliver WM_TIMER, so 80 s of start phase take no time.
+// due, as Windows would deliver WM_TIMER, so 80 s of start phase take no time. Then the
+// dialog's side: what keeps a pass from running now.
 #include "app/AutoConnectTimers.h"
+#include "app/GuiThreadState.h"
+#include "app/res/resource.h"
+#include "tests/app/MainDialogFixture.h"
+#include "tests/framework/RecordingTrayApi.h"
 
 #include <gtest/gtest.h>
 
@@ -554,6 +559,57 @@ TEST(AutoConnectTimersTest, ExitDuringAPassLeavesTheTimersStopped) {
     rules.Start(exiting);
     exiting.RunUntil(rules, 4000);
     EXPECT_TRUE(exiting.timers.empty()) << "a pass ending the start phase must not start timer 2 again";
+}
+
+// Loops of Windows' own dispatch timers 1 and 7 like the dialog's own: a pass there would
+// open its progress window under the user's menu or drag.
+class FakeGuiThreadApi : public GuiThreadApi {
+public:
+    DWORD flags = 0;
+    std::vector<DWORD> threadsAsked;
+    DWORD Flags(DWORD threadId) override {
+        threadsAsked.push_back(threadId);
+        return flags;
+    }
+};
+using ScopedGuiThreadApi = base::ScopedSeam<GuiThreadApi, &SetGuiThreadApi>;
+
+class ModalStateDlg : public TestableDlg {
+public:
+    using CTandrelDlg::NothingModalOpen;
+};
+
+TEST(AutoConnectTimersTest, MenusAndTheMoveSizeLoopCountAsAWindowOpen) {
+    constexpr wchar_t kSettingsKey[] = L"Software\\Corvell\\app_tests_autoconnect";
+    UseMadeUpPc();
+    UseTestSettings(kSettingsKey);
+    RecordingTrayApi tray;
+    ScopedTrayApi trayGuard{tray};
+    FakeGuiThreadApi gui;
+    ScopedGuiThreadApi guiGuard{gui};
+    ModalStateDlg dialog;
+    ASSERT_TRUE(dialog.Create(IDD_TANDREL_DIALOG, nullptr));
+    struct Case {
+        const char* name;
+        DWORD flags;
+        bool free;
+    };
+    const Case cases[] = {
+        {"nothing", 0, true},
+        {"caret blinking", GUI_CARETBLINKING, true},
+        {"window moved or sized", GUI_INMOVESIZE, false},
+        {"context menu", GUI_INMENUMODE | GUI_POPUPMENUMODE, false},
+        {"system menu", GUI_INMENUMODE | GUI_SYSTEMMENUMODE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui.flags = c.flags;
+        EXPECT_EQ(dialog.NothingModalOpen(), c.free);
+    }
+    ASSERT_FALSE(gui.threadsAsked.empty());
+    for (DWORD thread : gui.threadsAsked) EXPECT_EQ(thread, ::GetCurrentThreadId());
+    ::DestroyWindow(dialog.Handle());
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
 }
 
 }  // namespace
