@@ -44,8 +44,9 @@ public:
     CTandrelDlg();
     ~CTandrelDlg() override;
 
-    // Runs the main dialog modally until the exit ends it (result 1).
-    INT_PTR Run(HWND owner = nullptr);
+    // Runs the main dialog modally until the exit ends it (result 1), owned by a window
+    // that is never shown, so that it has no taskbar button (HiddenOwnerWindow.h).
+    INT_PTR Run();
 
 protected:
     // The parts of the set-up that can fail on a starved system; the set-up goes on
