@@ -114,6 +114,7 @@ TEST_F(MainDialogTest, RunsOwnedByAWindowOfItsOwnThatIsNeverShown) {
         HWND ownerParent = nullptr;
         HWND ownersOwner = nullptr;
         LONG_PTR ownerStyle = 0;
+        bool outlivesTheOwnersClose = false;
     };
     std::optional<Seen> seen;
     bool ownerShown = false;
@@ -131,6 +132,10 @@ TEST_F(MainDialogTest, RunsOwnedByAWindowOfItsOwnThatIsNeverShown) {
                         ::GetAncestor(owner, GA_PARENT),
                         ::GetWindow(owner, GW_OWNER),
                         ::GetWindowLongPtrW(owner, GWL_STYLE)};
+            // A close sent to every window of the process (as some tools do) reaches the
+            // window's own handling, not the owner's destruction of it.
+            ::SendMessageW(owner, WM_CLOSE, 0, 0);
+            seen->outlivesTheOwnersClose = ::IsWindow(seen->window) && ::IsWindow(owner);
             dialog.Post(WM_SYSCOMMAND, IDM_EXIT);
         });
         EXPECT_EQ(dialog.Run(), 1);
@@ -143,6 +148,7 @@ TEST_F(MainDialogTest, RunsOwnedByAWindowOfItsOwnThatIsNeverShown) {
     EXPECT_EQ(seen->ownerParent, ::GetDesktopWindow()) << "a real top-level window, not a message-only one";
     EXPECT_EQ(seen->ownersOwner, nullptr);
     EXPECT_EQ(seen->ownerStyle & (WS_VISIBLE | WS_CHILD), 0);
+    EXPECT_TRUE(seen->outlivesTheOwnersClose);
     EXPECT_FALSE(ownerShown);
     EXPECT_FALSE(::IsWindow(seen->owner)) << "gone with the run";
 }
