@@ -144,6 +144,16 @@ TEST(AutoConnectTimersTest, StartTickPassesWhileTheWorldIsNotReady) {
 TEST(AutoConnectTimersTest, UserDisconnectSkipsTheFirstChanceThatCouldRunAPass) {
     const auto box = [](ClockHost& h, bool open) { h.mayRunPass = !open; };
     const auto progress = [](ClockHost& h, bool open) { h.mayRunPass = h.idle = !open; };
+    // In the periodic phase: a check's update put off at 5 s behind the box, the
+    // disconnect from it at 6 s, its progress window open until 9 s.
+    const auto updatePutOffThenDisconnect = [&](ClockHost& h, AutoConnectTimers& r) {
+        h.RunUntil(r, 5000);
+        box(h, true);
+        r.OnListChanged(h);
+        h.RunUntil(r, 6000);
+        r.OnUserDisconnect();
+        progress(h, true);
+    };
     struct Case {
         const char* name;
         // Each pass's result; 3 ends the start phase at the first pass (4 s).
@@ -154,12 +164,7 @@ TEST(AutoConnectTimersTest, UserDisconnectSkipsTheFirstChanceThatCouldRunAPass) 
     const Case cases[] = {
         {"list update put off, the disconnect's update inside its progress window", 3,
          [&](ClockHost& h, AutoConnectTimers& r) {
-             h.RunUntil(r, 5000);
-             box(h, true);
-             r.OnListChanged(h);
-             h.RunUntil(r, 6000);
-             r.OnUserDisconnect();
-             progress(h, true);
+             updatePutOffThenDisconnect(h, r);
              h.RunUntil(r, 8000);
              r.OnListChanged(h);
              h.RunUntil(r, 9000);
@@ -170,12 +175,7 @@ TEST(AutoConnectTimersTest, UserDisconnectSkipsTheFirstChanceThatCouldRunAPass) 
          {4000, 12000}},
         {"list update put off, the disconnect's update after its progress window", 3,
          [&](ClockHost& h, AutoConnectTimers& r) {
-             h.RunUntil(r, 5000);
-             box(h, true);
-             r.OnListChanged(h);
-             h.RunUntil(r, 6000);
-             r.OnUserDisconnect();
-             progress(h, true);
+             updatePutOffThenDisconnect(h, r);
              h.RunUntil(r, 9000);
              progress(h, false);
              h.RunUntil(r, 10000);
