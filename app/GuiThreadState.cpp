@@ -26,7 +26,7 @@ GuiThreadApi& GetGuiThreadApi() { return seam.Get(); }
 
 void SetGuiThreadApi(GuiThreadApi* api) { seam.Install(api); }
 
-bool InSystemModalLoop() {
+bool InMenuOrMoveSizeLoop() {
     // The move/size loop counts like a menu: a window opened from a timer there (an
     // automatic pass's progress window) would stand under the user's drag. Each menu
     // flag is asked for, though Windows sets GUI_INMENUMODE with the other two.

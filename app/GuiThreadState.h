@@ -19,4 +19,4 @@ GuiThreadApi& GetGuiThreadApi();
 void SetGuiThreadApi(GuiThreadApi* api);
 
 // The calling thread is in menu mode or in a window's move/size loop.
-bool InSystemModalLoop();
+bool InMenuOrMoveSizeLoop();

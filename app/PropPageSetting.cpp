@@ -40,12 +40,14 @@ void CPropPageSetting::OnOK() {
     AppSettings& settings = AppSettings::GetInstance();
     settings.isMinimizeOnBoot = MinimizeBox.IsChecked() ? 1 : 0;
     const std::vector<std::wstring> staying = SetStartupShortcut(StartupBox.IsChecked(), Environment());
-    if (!staying.empty()) OnStartupShortcutStays(staying);
     settings.isResident = ResidentBox.IsChecked() ? 1 : 0;
     settings.isCookieNotAvailable = NoCookieBox.IsChecked() ? 1 : 0;
     settings.isBGScanOffDisable = BackgroundScanBox.IsChecked() ? 1 : 0;
     settings.isMStreamingOnDisable = MediaStreamingBox.IsChecked() ? 1 : 0;
     settings.isAutoConnectSetting = AutoConnectBox.IsChecked() ? 1 : 0;
+    // Last, once every choice is in memory: a save while the box is open (Windows
+    // ending the session) keeps them all.
+    if (!staying.empty()) OnStartupShortcutStays(staying);
 }
 
 bool CPropPageSetting::OnCommand(UINT id, UINT code, HWND) {

@@ -163,7 +163,7 @@ bool CTandrelDlg::MayStartModal() const { return !Worker || !Worker->IsNested();
 bool CTandrelDlg::NothingModalOpen() const {
     // The device list's context menu, the system menu and the window's move/size loop
     // run loops that ModalDepth does not count.
-    return ModalDepth == 0 && !InSystemModalLoop() && MayStartModal() && OwnedWindows().empty();
+    return ModalDepth == 0 && !InMenuOrMoveSizeLoop() && MayStartModal() && OwnedWindows().empty();
 }
 
 std::vector<HWND> CTandrelDlg::OwnedWindows() const {

@@ -198,17 +198,21 @@ TEST_F(PropPageSettingTest, AShortcutThatCannotBeRemovedIsToldAndTheBoxStaysTick
     SetStartupShortcut(true, common);
     SetStartupShortcut(true, startup_);
     startup_.refused.insert(CommonLink());
+    Put({0, 0, 0, 0, 0, 0});
     HWND sheet = nullptr;
     bool tickedWhenTold = false;
+    int autoConnectWhenTold = 0;
     TestablePage* shown = nullptr;
     boxes_.answer = [&](const RecordingMessageBoxApi::Box&) {
         tickedWhenTold = shown && shown->Ticked(IDC_OPT_STARTUP);
+        autoConnectWhenTold = AppSettings::GetInstance().isAutoConnectSetting;
         return IDOK;
     };
     RunPage([&](TestablePage& page) {
         shown = &page;
         sheet = ::GetParent(page.Handle());
         Click(page.Handle(), IDC_OPT_STARTUP);
+        Click(page.Handle(), IDC_OPT_AUTOCONNECT);
         return PSBTN_OK;
     });
     EXPECT_FALSE(Exists(PerUserLink())) << "the user's own goes";
@@ -220,6 +224,7 @@ TEST_F(PropPageSettingTest, AShortcutThatCannotBeRemovedIsToldAndTheBoxStaysTick
     EXPECT_EQ(box.owner, sheet);
     EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(tickedWhenTold);
+    EXPECT_EQ(autoConnectWhenTold, 1) << "a save while the box is open (the session ending) keeps every choice";
 
     RunPage([&](TestablePage& page) {
         EXPECT_TRUE(page.Ticked(IDC_OPT_STARTUP));
