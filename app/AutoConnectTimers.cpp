@@ -61,8 +61,14 @@ void AutoConnectTimers::RunPass(AutoConnectHost& host) {
     AutoConnectRunning = true;
     const int result = host.AutoConnect();
     AutoConnectRunning = false;
-    // An exit that began during the pass has stopped the timers already.
-    if (!PeriodicPhase && result != kPassGoesOn && !suspended_) EnterPeriodicPhase(host);
+    // An exit that began during the pass has stopped the timers already, and has ended
+    // the pass after the row it was connecting: should the user cancel the exit, the
+    // rows after it get their pass then, as no check would report them again.
+    if (suspended_) {
+        Defer(host, false);
+        return;
+    }
+    if (!PeriodicPhase && result != kPassGoesOn) EnterPeriodicPhase(host);
 }
 
 void AutoConnectTimers::Defer(AutoConnectHost& host, bool message) {

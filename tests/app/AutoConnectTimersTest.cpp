@@ -561,6 +561,39 @@ TEST(AutoConnectTimersTest, ExitDuringAPassLeavesTheTimersStopped) {
     EXPECT_TRUE(exiting.timers.empty()) << "a pass ending the start phase must not start timer 2 again";
 }
 
+// The exit ends a pass after the row it was connecting. The user cancels the exit: the
+// rows after it get their pass then, once, although no check reports them again.
+TEST(AutoConnectTimersTest, PassCutShortByAnExitRunsAgainOnceTheUserCancelsIt) {
+    AutoConnectTimers rules;
+    struct ExitingHost : ClockHost {
+        AutoConnectTimers* rules = nullptr;
+        bool quit = false;
+        int AutoConnect() override {
+            if (quit) {
+                quit = false;
+                rules->Suspend(*this);
+            }
+            return ClockHost::AutoConnect();
+        }
+    } host;
+    host.rules = &rules;
+    host.passResults = {3};
+    rules.Start(host);
+    host.RunUntil(rules, 4000);
+    ASSERT_TRUE(rules.PeriodicPhase);
+    host.passes.clear();
+    host.quit = true;
+    rules.OnListChanged(host);
+    ASSERT_EQ(host.passes.size(), 1u);
+    host.RunUntil(rules, 10000);
+    EXPECT_EQ(host.passes.size(), 1u) << "no pass while the exit is under way";
+    rules.Resume(host);
+    host.RunUntil(rules, 10000 + AutoConnectTimers::kDeferredPollMs);
+    EXPECT_EQ(host.passes.size(), 2u);
+    host.RunUntil(rules, 40000);
+    EXPECT_EQ(host.passes.size(), 2u);
+}
+
 // Loops of Windows' own dispatch timers 1 and 7 like the dialog's own: a pass there would
 // open its progress window under the user's menu or drag.
 class FakeGuiThreadApi : public GuiThreadApi {
