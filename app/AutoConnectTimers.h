@@ -22,8 +22,9 @@
 //
 // Pure logic: the dialog hands it each tick and event, and it asks and acts through
 // AutoConnectHost, so tests drive it with a clock of their own. Once an exit begins
-// (Suspend) timers 1 and 2 stop and no pass runs, whatever arrives; a pass put off,
-// before or meanwhile, waits, and an exit the user cancels (Resume) looks at it again.
+// (Suspend) timers 1 and 2 stop and no pass runs, whatever arrives; a pass put off
+// before or meanwhile, or cut short by the exit, waits, and an exit the user cancels
+// (Resume) looks at it again.
 #pragma once
 
 #include <windows.h>
