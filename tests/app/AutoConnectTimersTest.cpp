@@ -79,6 +79,16 @@ public:
 constexpr UINT_PTR kStart = AutoConnectTimers::kStartTimer;
 constexpr UINT_PTR kPeriodic = AutoConnectTimers::kPeriodicTimer;
 
+// Timer 1's first pass finds nothing more to connect: the periodic phase from 4 s on,
+// with that pass not counted. False when the phase did not begin.
+bool StartInPeriodicPhase(ClockHost& host, AutoConnectTimers& rules) {
+    host.passResults = {3};
+    rules.Start(host);
+    host.RunUntil(rules, 4000);
+    host.passes.clear();
+    return rules.PeriodicPhase;
+}
+
 std::vector<ULONGLONG> Every4sFrom(ULONGLONG first, ULONGLONG last) {
     std::vector<ULONGLONG> times;
     for (ULONGLONG t = first; t <= last; t += 4000) times.push_back(t);
@@ -282,11 +292,7 @@ TEST(AutoConnectTimersTest, PassPutOffIsDroppedByTheRulesOfAnyPass) {
         SCOPED_TRACE(c.name);
         ClockHost host;
         AutoConnectTimers rules;
-        host.passResults = {3};
-        rules.Start(host);
-        host.RunUntil(rules, 4000);
-        ASSERT_TRUE(rules.PeriodicPhase);
-        host.passes.clear();
+        ASSERT_TRUE(StartInPeriodicPhase(host, rules));
         host.mayRunPass = false;
         rules.OnListChanged(host);
         ASSERT_TRUE(rules.PassDeferred());
@@ -319,11 +325,7 @@ TEST(AutoConnectTimersTest, PassPutOffOutlivesACancelledExit) {
         SCOPED_TRACE(c.name);
         ClockHost host;
         AutoConnectTimers rules;
-        host.passResults = {3};
-        rules.Start(host);
-        host.RunUntil(rules, 4000);
-        ASSERT_TRUE(rules.PeriodicPhase);
-        host.passes.clear();
+        ASSERT_TRUE(StartInPeriodicPhase(host, rules));
         host.mayRunPass = false;  // About
         c.before(host, rules);
         rules.Suspend(host);
@@ -577,11 +579,7 @@ TEST(AutoConnectTimersTest, PassCutShortByAnExitRunsAgainOnceTheUserCancelsIt) {
         }
     } host;
     host.rules = &rules;
-    host.passResults = {3};
-    rules.Start(host);
-    host.RunUntil(rules, 4000);
-    ASSERT_TRUE(rules.PeriodicPhase);
-    host.passes.clear();
+    ASSERT_TRUE(StartInPeriodicPhase(host, rules));
     host.quit = true;
     rules.OnListChanged(host);
     ASSERT_EQ(host.passes.size(), 1u);
