@@ -28,20 +28,29 @@ void AutoConnectTimers::OnStartTick(AutoConnectHost& host) {
         EnterPeriodicPhase(host);
         return;
     }
-    if (SkipNextAutoConnect) {
-        SkipNextAutoConnect = false;
-        return;
-    }
     if (!host.FirstSearchDone()) return;
     TakeChance(host);
 }
 
+bool AutoConnectTimers::DialogFree(AutoConnectHost& host) const { return host.MayRunPass() && host.IsIdle(); }
+
 void AutoConnectTimers::TakeChance(AutoConnectHost& host) {
-    if (suspended_ || AutoConnectRunning || !host.AutoConnectSetting()) return;
+    if (AutoConnectRunning || !host.AutoConnectSetting()) return;
     // Its progress dialogs would stand over the user's window, and a busy worker would
-    // have it pass over every row: the pass waits for the dialog to be free instead.
-    if (!host.MayRunPass() || !host.IsIdle()) {
+    // have it pass over every row: the pass waits for the dialog to be free instead. An
+    // exit under way may yet be cancelled, and the checks would not report the change
+    // that brought this chance again.
+    if (suspended_ || !DialogFree(host)) {
         Defer(host, false);
+        return;
+    }
+    // The skip is looked at only here, where a pass could really run, not first thing
+    // at every tick: were a chance put off behind the disconnect's progress window, or
+    // one that could not pass anyway, to use it up, the disconnect's own list update
+    // would connect at once.
+    if (SkipNextAutoConnect) {
+        SkipNextAutoConnect = false;
+        DropDeferred(host);
         return;
     }
     RunPass(host);
@@ -52,8 +61,14 @@ void AutoConnectTimers::RunPass(AutoConnectHost& host) {
     AutoConnectRunning = true;
     const int result = host.AutoConnect();
     AutoConnectRunning = false;
-    // An exit that began during the pass has stopped the timers already.
-    if (!PeriodicPhase && result != kPassGoesOn && !suspended_) EnterPeriodicPhase(host);
+    // An exit that began during the pass has stopped the timers already, and has ended
+    // the pass after the row it was connecting: should the user cancel the exit, the
+    // rows after it get their pass then, as no check would report them again.
+    if (suspended_) {
+        Defer(host, false);
+        return;
+    }
+    if (!PeriodicPhase && result != kPassGoesOn) EnterPeriodicPhase(host);
 }
 
 void AutoConnectTimers::Defer(AutoConnectHost& host, bool message) {
@@ -64,7 +79,8 @@ void AutoConnectTimers::Defer(AutoConnectHost& host, bool message) {
     }
     passDeferred_ = true;
     deferredMessage_ = message;
-    host.StartTimer(kDeferredPassTimer, kDeferredPollMs);
+    // During an exit Resume starts the timer, should the exit be cancelled.
+    if (!suspended_) host.StartTimer(kDeferredPassTimer, kDeferredPollMs);
 }
 
 void AutoConnectTimers::DropDeferred(AutoConnectHost& host) {
@@ -74,28 +90,26 @@ void AutoConnectTimers::DropDeferred(AutoConnectHost& host) {
 }
 
 void AutoConnectTimers::OnDeferredTick(AutoConnectHost& host) {
+    // A user's disconnect dropped the pass.
     if (!passDeferred_) {
         host.StopTimer(kDeferredPassTimer);
-        return;
-    }
-    // A chance like any other: a user's disconnect since makes it pass (the message's
-    // pass leaves the skip for the next chance, as it does when it is not put off).
-    if (SkipNextAutoConnect) {
-        if (!deferredMessage_) SkipNextAutoConnect = false;
-        DropDeferred(host);
         return;
     }
     if (!host.AutoConnectSetting()) {
         DropDeferred(host);
         return;
     }
-    if (!host.MayRunPass() || !host.IsIdle()) return;
-    if (deferredMessage_) {
-        DropDeferred(host);
-        host.AutoConnect();
-    } else {
-        RunPass(host);
+    // A tick's or an update's pass is a chance like any other, the skip of a user's
+    // disconnect since it was put off included. The message's pass is never put off
+    // with a skip: the message passes nothing while one is set, and the disconnect
+    // drops what was put off before it.
+    if (!deferredMessage_) {
+        TakeChance(host);
+        return;
     }
+    if (!DialogFree(host)) return;
+    DropDeferred(host);
+    host.AutoConnect();
 }
 
 void AutoConnectTimers::EnterPeriodicPhase(AutoConnectHost& host) {
@@ -122,19 +136,16 @@ void AutoConnectTimers::OnPeriodicTick(AutoConnectHost& host) {
 }
 
 void AutoConnectTimers::OnListChanged(AutoConnectHost& host) {
-    if (!PeriodicPhase || suspended_) return;
-    if (SkipNextAutoConnect) {
-        SkipNextAutoConnect = false;
-        return;
-    }
+    if (!PeriodicPhase) return;
     TakeChance(host);
 }
 
 void AutoConnectTimers::OnAutoConnectMessage(AutoConnectHost& host) {
     // Consumes nothing and marks nothing: a pass asked for from outside. Put off like
-    // the other chances while a modal window of the dialog is open.
-    if (SkipNextAutoConnect || suspended_ || AutoConnectRunning || !host.AutoConnectSetting()) return;
-    if (!host.MayRunPass()) {
+    // the other chances while a modal window of the dialog is open or an exit is under
+    // way.
+    if (SkipNextAutoConnect || AutoConnectRunning || !host.AutoConnectSetting()) return;
+    if (suspended_ || !host.MayRunPass()) {
         Defer(host, true);
         return;
     }
@@ -148,15 +159,18 @@ void AutoConnectTimers::OnLostBalloon(AutoConnectHost& host) {
     host.StartTimer(kPeriodicTimer, kAfterBalloonMs);
 }
 
+// A pass put off is kept, not dropped: the exit may yet be cancelled (its confirmation,
+// say), and the periodic checks would not report the device freed meanwhile again.
 void AutoConnectTimers::Suspend(AutoConnectHost& host) {
     suspended_ = true;
-    DropDeferred(host);
     host.StopTimer(kStartTimer);
     host.StopTimer(kPeriodicTimer);
+    host.StopTimer(kDeferredPassTimer);
 }
 
 void AutoConnectTimers::Resume(AutoConnectHost& host) {
     if (!suspended_) return;
     suspended_ = false;
     host.StartTimer(PeriodicPhase ? kPeriodicTimer : kStartTimer, kTickMs);
+    if (passDeferred_) host.StartTimer(kDeferredPassTimer, kDeferredPollMs);
 }

@@ -5,7 +5,7 @@
 // of the run: every 4 s (once 20 s after a lost-device balloon) it has the worker check
 // the devices, or search when no unit is known yet (every second tick), all only while
 // automatic connection is on. A list update in the periodic phase and WM_AUTO_CONNECT
-// are the other chances of a pass; a user's disconnect makes the next chance pass.
+// are the other chances of a pass.
 //
 // A pass of a timer-1 tick or a list update that finds a modal window of the dialog
 // open, or the worker busy, is put off, not dropped, and so is WM_AUTO_CONNECT's pass
@@ -15,9 +15,16 @@
 // timer watches for the moment the windows have closed and the dialog is idle again,
 // and the pass then runs once, under the rules of any other.
 //
+// A user's disconnect drops a pass put off before it and makes the next chance that
+// could really run a pass pass instead: a chance put off behind the disconnect's own
+// progress window does not use the skip up, so the disconnect's own list update is
+// the one that passes, and the device just disconnected is not connected again at once.
+//
 // Pure logic: the dialog hands it each tick and event, and it asks and acts through
 // AutoConnectHost, so tests drive it with a clock of their own. Once an exit begins
-// (Suspend) both timers stop and no pass runs, whatever arrives.
+// (Suspend) timers 1 and 2 stop and no pass runs, whatever arrives; a pass put off
+// before or meanwhile, or cut short by the exit, waits, and an exit the user cancels
+// (Resume) looks at it again.
 #pragma once
 
 #include <windows.h>
@@ -66,18 +73,23 @@ public:
     void OnListChanged(AutoConnectHost& host);
     // WM_AUTO_CONNECT: one pass, from any sender.
     void OnAutoConnectMessage(AutoConnectHost& host);
-    // The user disconnected a device: the next chance passes, so it is not connected
-    // again at once.
-    void OnUserDisconnect() { SkipNextAutoConnect = true; }
+    // The user disconnected a device: the next chance that could run a pass passes
+    // instead, so the device is not connected again at once, and a pass put off before
+    // is dropped (its timer stops at its next tick).
+    void OnUserDisconnect() {
+        SkipNextAutoConnect = true;
+        passDeferred_ = false;
+    }
     // A pass was put off and waits for the dialog to be free.
     bool PassDeferred() const { return passDeferred_; }
     // A balloon for one lost device: timer 2 waits 20 s before its next tick, also when
     // it was not running yet.
     void OnLostBalloon(AutoConnectHost& host);
-    // An exit begins: the timers stop, a pass put off is dropped, and no pass runs until
-    // Resume.
+    // An exit begins: the timers stop and no pass runs until Resume. A pass put off
+    // stays put off, and so is every chance that arrives meanwhile.
     void Suspend(AutoConnectHost& host);
-    // The exit was cancelled: the timer of the current phase runs again.
+    // The exit was cancelled: the timer of the current phase runs again, and a pass put
+    // off is looked at again.
     void Resume(AutoConnectHost& host);
 
     bool SkipNextAutoConnect = false;
@@ -94,9 +106,12 @@ private:
     void OnStartTick(AutoConnectHost& host);
     void OnPeriodicTick(AutoConnectHost& host);
     void EnterPeriodicPhase(AutoConnectHost& host);
-    // A chance of a timer-1 tick or a list update, its skip already looked at: runs the
-    // pass, puts it off while the dialog is not free, or drops it by the rules.
+    // A chance of a timer-1 tick or a list update: runs the pass, puts it off while the
+    // dialog is not free or an exit is under way, or drops it by the rules (a user's
+    // disconnect's skip among them).
     void TakeChance(AutoConnectHost& host);
+    // A pass could run now: the dialog is free and the worker idle.
+    bool DialogFree(AutoConnectHost& host) const;
     // The pass put off, at a tick of its timer.
     void OnDeferredTick(AutoConnectHost& host);
     // One pass; in the start phase its result may end that phase.

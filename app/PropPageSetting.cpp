@@ -1,7 +1,14 @@
 #include "app/PropPageSetting.h"
 
 #include "app/res/resource.h"
+#include "base/Format.h"
 #include "core/settings/AppSettings.h"
+#include "core/settings/ProgramFile.h"
+#include "framework/MessageBoxApi.h"
+#include "framework/Resources.h"
+
+#include <string>
+#include <vector>
 
 CPropPageSetting::CPropPageSetting() : PropertyPage(IDD_PROPPAGE_SETTING) {}
 
@@ -32,12 +39,15 @@ bool CPropPageSetting::OnInit() {
 void CPropPageSetting::OnOK() {
     AppSettings& settings = AppSettings::GetInstance();
     settings.isMinimizeOnBoot = MinimizeBox.IsChecked() ? 1 : 0;
-    SetStartupShortcut(StartupBox.IsChecked(), Environment());
+    const std::vector<std::wstring> staying = SetStartupShortcut(StartupBox.IsChecked(), Environment());
     settings.isResident = ResidentBox.IsChecked() ? 1 : 0;
     settings.isCookieNotAvailable = NoCookieBox.IsChecked() ? 1 : 0;
     settings.isBGScanOffDisable = BackgroundScanBox.IsChecked() ? 1 : 0;
     settings.isMStreamingOnDisable = MediaStreamingBox.IsChecked() ? 1 : 0;
     settings.isAutoConnectSetting = AutoConnectBox.IsChecked() ? 1 : 0;
+    // Last, once every choice is in memory: a save while the box is open (Windows
+    // ending the session) keeps them all.
+    if (!staying.empty()) OnStartupShortcutStays(staying);
 }
 
 bool CPropPageSetting::OnCommand(UINT id, UINT code, HWND) {
@@ -47,3 +57,14 @@ bool CPropPageSetting::OnCommand(UINT id, UINT code, HWND) {
 }
 
 void CPropPageSetting::OnClickedResident() { MinimizeBox.Enable(ResidentBox.IsChecked()); }
+
+// Unticked, yet a shortcut could not go (the one for all users, for a standard user):
+// Tandrel keeps starting with Windows, and the box comes back ticked at the next
+// opening. The user is told which shortcut stays, and the box shows it at once.
+void CPropPageSetting::OnStartupShortcutStays(const std::vector<std::wstring>& paths) {
+    StartupBox.SetChecked(true);
+    std::wstring list;
+    for (const std::wstring& path : paths) list += (list.empty() ? L"" : L"\r") + path;
+    const std::wstring text = base::Format(framework::LoadResourceString(IDS_STARTUP_SHORTCUT_STAYS), list);
+    framework::ShowMessageBox(Parent(), text, GetApplicationTitle(), MB_OK | MB_ICONEXCLAMATION);
+}

@@ -3,8 +3,9 @@
 //
 // The options reach AppSettings (in memory) on the sheet's OK. Starting with Windows is
 // no setting but the shortcut "Tandrel.lnk" in a Startup folder: the page shows what
-// the disk holds and creates or removes the shortcut at once on every OK. The hidden
-// debugging box carries isCookieNotAvailable through unchanged.
+// the disk holds and creates or removes the shortcut at once on every OK, and tells the
+// user when a shortcut cannot be removed. The hidden debugging box carries
+// isCookieNotAvailable through unchanged.
 //
 // Threads: user-interface thread; the flags are atomics (AppSettings.h).
 #pragma once
@@ -12,6 +13,9 @@
 #include "core/startup/StartupShortcut.h"
 #include "framework/CheckBox.h"
 #include "framework/PropertySheet.h"
+
+#include <string>
+#include <vector>
 
 class CPropPageSetting : public framework::PropertyPage {
 public:
@@ -32,6 +36,8 @@ protected:
     // "Minimize the window when starting application" can be changed only while the
     // program stays resident; it keeps its tick meanwhile.
     void OnClickedResident();
+    // OK with the start-with-Windows box unticked left the shortcuts at `paths`.
+    void OnStartupShortcutStays(const std::vector<std::wstring>& paths);
 
     framework::CheckBox StartupBox;
     framework::CheckBox MinimizeBox;

@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppMessages.h"
+#include "app/HiddenOwnerWindow.h"
 #include "app/PictureSizes.h"
 #include "app/SignalLevel.h"
 #include "app/SingleInstance.h"
@@ -40,7 +41,10 @@ CTandrelDlg::CTandrelDlg() = default;
 // exit ends the window may use it.
 CTandrelDlg::~CTandrelDlg() { StopWorker(); }
 
-INT_PTR CTandrelDlg::Run(HWND owner) { return DoModal(IDD_TANDREL_DIALOG, owner); }
+INT_PTR CTandrelDlg::Run() {
+    const HiddenOwnerWindow owner;
+    return DoModal(IDD_TANDREL_DIALOG, owner.Handle());
+}
 
 bool CTandrelDlg::CreateToolBar() { return ToolBar.Create(hwnd_, WS_CHILD | WS_VISIBLE, ID_TOOLBAR) != FALSE; }
 
@@ -75,7 +79,9 @@ bool CTandrelDlg::OnInit() {
     // Before the property: a second start that finds the window must get through.
     AcceptInstanceMessages(hwnd_);
     SetProperty(kInstanceName, reinterpret_cast<HANDLE>(1));
-    // No taskbar button: the tray icon stands for the program.
+    // No taskbar button: the tray icon stands for the program. WS_EX_APPWINDOW would
+    // give the window one although it is owned (Run); taken away before the window
+    // first shows, as Windows asks of a change to the taskbar styles.
     ModifyExStyle(WS_EX_APPWINDOW, 0);
 
     BigIcon.Reset(LoadProgramIcon(::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)));

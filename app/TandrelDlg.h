@@ -44,8 +44,9 @@ public:
     CTandrelDlg();
     ~CTandrelDlg() override;
 
-    // Runs the main dialog modally until the exit ends it (result 1).
-    INT_PTR Run(HWND owner = nullptr);
+    // Runs the main dialog modally until the exit ends it (result 1), owned by a window
+    // that is never shown, so that it has no taskbar button (HiddenOwnerWindow.h).
+    INT_PTR Run();
 
 protected:
     // The parts of the set-up that can fail on a starved system; the set-up goes on
@@ -155,7 +156,8 @@ protected:
     // inside a wait of the worker's, whose owner cannot go on until the handler returns.
     bool MayStartModal() const;
     // No box, dialog, sheet or menu of the dialog is open (the device list's menu
-    // included), and MayStartModal. The double-click, the property window, the
+    // included), no window of the thread is being moved or sized (GuiThreadState.h),
+    // and MayStartModal. The double-click, the property window, the
     // easy-connection switch, About and the settings sheet ask it first: a request
     // queued before a window opened reaches the dialog through that window's loop, and
     // one modal window stands at a time.

@@ -15,6 +15,7 @@
 #include "app/TandrelDlg.h"
 
 #include "app/ConnectDialog.h"
+#include "app/GuiThreadState.h"
 #include "app/SessionEndReason.h"
 #include "app/res/resource.h"
 #include "base/DebugOut.h"
@@ -182,12 +183,9 @@ bool CTandrelDlg::DevicesToDisconnect() const {
 bool CTandrelDlg::MayStartModal() const { return !Worker || !Worker->IsNested(); }
 
 bool CTandrelDlg::NothingModalOpen() const {
-    // The device list's context menu runs a loop that ModalDepth does not count.
-    GUITHREADINFO gui{};
-    gui.cbSize = sizeof(gui);
-    const bool inMenu = ::GetGUIThreadInfo(::GetCurrentThreadId(), &gui) &&
-                        (gui.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) != 0;
-    return ModalDepth == 0 && !inMenu && MayStartModal() && OwnedWindows().empty();
+    // The device list's context menu, the system menu and the window's move/size loop
+    // run loops that ModalDepth does not count.
+    return ModalDepth == 0 && !InMenuOrMoveSizeLoop() && MayStartModal() && OwnedWindows().empty();
 }
 
 std::vector<HWND> CTandrelDlg::OwnedWindows() const {

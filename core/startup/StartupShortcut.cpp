@@ -84,18 +84,30 @@ std::wstring ShellStartupEnvironment::GetModulePath() const {
     return GetProgramPath();
 }
 
+bool ShellStartupEnvironment::DeleteShortcut(const std::wstring& path) const {
+    return ::DeleteFileW(path.c_str()) != FALSE;
+}
+
 bool IsStartupShortcutPresent(const StartupEnvironment& env) {
     std::wstring path;
     if (ShortcutPath(env, CSIDL_STARTUP, path) && FileExists(path)) return true;
     return ShortcutPath(env, CSIDL_COMMON_STARTUP, path) && FileExists(path);
 }
 
-void SetStartupShortcut(bool create, const StartupEnvironment& env) {
+// A shortcut that stays is told: the box would otherwise come back ticked at the next
+// opening with no word why, and Tandrel keep starting with Windows.
+std::vector<std::wstring> SetStartupShortcut(bool create, const StartupEnvironment& env) {
+    std::vector<std::wstring> staying;
     if (create) {
         CreateShortcut(env);
-        return;
+        return staying;
     }
-    std::wstring path;
-    if (ShortcutPath(env, CSIDL_STARTUP, path)) ::DeleteFileW(path.c_str());
-    if (ShortcutPath(env, CSIDL_COMMON_STARTUP, path)) ::DeleteFileW(path.c_str());
+    for (int csidl : {CSIDL_STARTUP, CSIDL_COMMON_STARTUP}) {
+        std::wstring path;
+        if (!ShortcutPath(env, csidl, path)) continue;
+        // Whether it is there afterwards, not why the deletion failed: a missing file is
+        // no failure, and a file marked for deletion (still open elsewhere) counts as gone.
+        if (!env.DeleteShortcut(path) && FileExists(path)) staying.push_back(path);
+    }
+    return staying;
 }

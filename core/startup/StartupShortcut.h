@@ -6,9 +6,12 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
-// Where the shortcut goes and what it points at. The program uses the shell's
-// folders and its own module; tests use folders of their own.
+// Where the shortcut goes and what it points at, and the deletion of a shortcut. The
+// program uses the shell's folders, its own module and the file system; tests use
+// folders of their own, and a deletion Windows refuses (the common folder's shortcut
+// for a standard user).
 class StartupEnvironment {
 public:
     virtual ~StartupEnvironment() = default;
@@ -17,6 +20,8 @@ public:
     virtual bool GetFolder(int csidl, std::wstring& folder) const = 0;
     // Full path of the program file; empty when it cannot be read.
     virtual std::wstring GetModulePath() const = 0;
+    // DeleteFile; false when it fails.
+    virtual bool DeleteShortcut(const std::wstring& path) const = 0;
 };
 
 class ShellStartupEnvironment : public StartupEnvironment {
@@ -25,6 +30,7 @@ public:
     explicit ShellStartupEnvironment(HWND owner = nullptr) : owner_(owner) {}
     bool GetFolder(int csidl, std::wstring& folder) const override;
     std::wstring GetModulePath() const override;
+    bool DeleteShortcut(const std::wstring& path) const override;
 
 private:
     HWND owner_;
@@ -34,6 +40,9 @@ private:
 bool IsStartupShortcutPresent(const StartupEnvironment& env = ShellStartupEnvironment());
 
 // create: writes "Tandrel.lnk" to the per-user Startup folder, replacing one that is
-// there. Otherwise deletes it from the per-user and from the common folder. Reports
-// nothing: the next presence test shows what the disk really holds.
-void SetStartupShortcut(bool create, const StartupEnvironment& env = ShellStartupEnvironment());
+// there; a failure is not reported (the next presence test shows it). Otherwise
+// deletes it from the per-user and from the common folder, and returns the paths of
+// the shortcuts that are still there: the one for all users lies in a folder that only
+// administrators may change, so a standard user's program cannot delete it, and
+// Tandrel then keeps starting with Windows. A missing shortcut is no failure.
+std::vector<std::wstring> SetStartupShortcut(bool create, const StartupEnvironment& env = ShellStartupEnvironment());

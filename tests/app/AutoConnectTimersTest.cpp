@@ -1,9 +1,15 @@
 // Timers 1 and 2 on a clock of the test's own: each step jumps to the next timer that is
-// due, as Windows would deliver WM_TIMER, so 80 s of start phase take no time.
+// due, as Windows would deliver WM_TIMER, so 80 s of start phase take no time. Then the
+// dialog's side: what keeps a pass from running now.
 #include "app/AutoConnectTimers.h"
+#include "app/GuiThreadState.h"
+#include "app/res/resource.h"
+#include "tests/app/MainDialogFixture.h"
+#include "tests/framework/RecordingTrayApi.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,6 +79,16 @@ public:
 constexpr UINT_PTR kStart = AutoConnectTimers::kStartTimer;
 constexpr UINT_PTR kPeriodic = AutoConnectTimers::kPeriodicTimer;
 
+// Timer 1's first pass finds nothing more to connect: the periodic phase from 4 s on,
+// with that pass not counted. False when the phase did not begin.
+bool StartInPeriodicPhase(ClockHost& host, AutoConnectTimers& rules) {
+    host.passResults = {3};
+    rules.Start(host);
+    host.RunUntil(rules, 4000);
+    host.passes.clear();
+    return rules.PeriodicPhase;
+}
+
 std::vector<ULONGLONG> Every4sFrom(ULONGLONG first, ULONGLONG last) {
     std::vector<ULONGLONG> times;
     for (ULONGLONG t = first; t <= last; t += 4000) times.push_back(t);
@@ -123,21 +139,95 @@ TEST(AutoConnectTimersTest, StartTickPassesWhileTheWorldIsNotReady) {
     rules.Start(host);
     host.firstSearchDone = false;
     host.RunUntil(rules, 8000);
+    EXPECT_TRUE(host.passes.empty());
+    EXPECT_FALSE(rules.PassDeferred()) << "nothing to put off before the first search";
     host.firstSearchDone = true;
-    host.idle = true;
-    host.mayRunPass = false;  // say, the user's confirmation box is open
     host.RunUntil(rules, 12000);
-    EXPECT_TRUE(host.passes.empty());
-    // The user disconnects from that box: the next chance, the tick put off, passes,
-    // and only that one.
-    rules.OnUserDisconnect();
-    host.mayRunPass = true;
-    host.RunUntil(rules, 15999);
-    EXPECT_TRUE(host.passes.empty());
-    EXPECT_FALSE(rules.SkipNextAutoConnect);
-    EXPECT_FALSE(rules.PassDeferred());
-    host.RunUntil(rules, 16000);
-    EXPECT_EQ(host.passes, std::vector<ULONGLONG>{16000});
+    EXPECT_EQ(host.passes, std::vector<ULONGLONG>{12000});
+}
+
+// The user disconnects a device from a box that stood open while a chance was put off;
+// the disconnect's progress window follows. The pass put off before is dropped, the
+// skip goes to the first chance that could really run a pass (not to a tick of the
+// pass put off, nor to a chance put off behind the progress window), and the chances
+// after it pass as usual.
+TEST(AutoConnectTimersTest, UserDisconnectSkipsTheFirstChanceThatCouldRunAPass) {
+    const auto box = [](ClockHost& h, bool open) { h.mayRunPass = !open; };
+    const auto progress = [](ClockHost& h, bool open) { h.mayRunPass = h.idle = !open; };
+    // In the periodic phase: a check's update put off at 5 s behind the box, the
+    // disconnect from it at 6 s, its progress window open until 9 s.
+    const auto updatePutOffThenDisconnect = [&](ClockHost& h, AutoConnectTimers& r) {
+        h.RunUntil(r, 5000);
+        box(h, true);
+        r.OnListChanged(h);
+        h.RunUntil(r, 6000);
+        r.OnUserDisconnect();
+        progress(h, true);
+    };
+    struct Case {
+        const char* name;
+        // Each pass's result; 3 ends the start phase at the first pass (4 s).
+        int passResult;
+        std::function<void(ClockHost&, AutoConnectTimers&)> script;
+        std::vector<ULONGLONG> passes;
+    };
+    const Case cases[] = {
+        {"list update put off, the disconnect's update inside its progress window", 3,
+         [&](ClockHost& h, AutoConnectTimers& r) {
+             updatePutOffThenDisconnect(h, r);
+             h.RunUntil(r, 8000);
+             r.OnListChanged(h);
+             h.RunUntil(r, 9000);
+             progress(h, false);
+             h.RunUntil(r, 12000);
+             r.OnListChanged(h);  // a later change
+         },
+         {4000, 12000}},
+        {"list update put off, the disconnect's update after its progress window", 3,
+         [&](ClockHost& h, AutoConnectTimers& r) {
+             updatePutOffThenDisconnect(h, r);
+             h.RunUntil(r, 9000);
+             progress(h, false);
+             h.RunUntil(r, 10000);
+             r.OnListChanged(h);
+             h.RunUntil(r, 12000);
+             r.OnListChanged(h);
+         },
+         {4000, 12000}},
+        {"start tick put off, a tick behind the progress window", 2,
+         [&](ClockHost& h, AutoConnectTimers& r) {
+             h.RunUntil(r, 5000);
+             box(h, true);
+             h.RunUntil(r, 9000);
+             r.OnUserDisconnect();
+             progress(h, true);
+             h.RunUntil(r, 13000);
+             progress(h, false);
+             h.RunUntil(r, 20000);
+         },
+         {4000, 16000, 20000}},
+        {"disconnect before the first search", 2,
+         [&](ClockHost& h, AutoConnectTimers& r) {
+             h.firstSearchDone = false;
+             r.OnUserDisconnect();
+             h.RunUntil(r, 9000);
+             h.firstSearchDone = true;
+             h.RunUntil(r, 16000);
+         },
+         {16000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockHost host;
+        host.passResults = {c.passResult};
+        AutoConnectTimers rules;
+        rules.Start(host);
+        c.script(host, rules);
+        EXPECT_EQ(host.passes, c.passes);
+        EXPECT_FALSE(rules.SkipNextAutoConnect);
+        EXPECT_FALSE(rules.PassDeferred());
+        EXPECT_FALSE(host.Running(AutoConnectTimers::kDeferredPassTimer));
+    }
 }
 
 // A chance that finds the dialog not free waits for it: each case's window or busy
@@ -195,20 +285,14 @@ TEST(AutoConnectTimersTest, PassPutOffIsDroppedByTheRulesOfAnyPass) {
         void (*meanwhile)(ClockHost&, AutoConnectTimers&);
     };
     const Case cases[] = {
-        // From the box that was open: the pass put off is its next chance.
         {"user disconnect", [](ClockHost&, AutoConnectTimers& r) { r.OnUserDisconnect(); }},
-        {"exit begins", [](ClockHost& h, AutoConnectTimers& r) { r.Suspend(h); }},
         {"automatic connection turned off", [](ClockHost& h, AutoConnectTimers&) { h.autoConnect = false; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClockHost host;
         AutoConnectTimers rules;
-        host.passResults = {3};
-        rules.Start(host);
-        host.RunUntil(rules, 4000);
-        ASSERT_TRUE(rules.PeriodicPhase);
-        host.passes.clear();
+        ASSERT_TRUE(StartInPeriodicPhase(host, rules));
         host.mayRunPass = false;
         rules.OnListChanged(host);
         ASSERT_TRUE(rules.PassDeferred());
@@ -218,11 +302,47 @@ TEST(AutoConnectTimersTest, PassPutOffIsDroppedByTheRulesOfAnyPass) {
         EXPECT_TRUE(host.passes.empty());
         EXPECT_FALSE(rules.PassDeferred());
         EXPECT_FALSE(host.Running(AutoConnectTimers::kDeferredPassTimer));
-        EXPECT_FALSE(rules.SkipNextAutoConnect);
-        // A cancelled exit brings back the timers, not the pass.
+    }
+}
+
+// Tray Quit over the open About box closes the box, then the user cancels the exit's
+// confirmation: a device freed meanwhile is connected once, although no check will
+// report it again. A pass put off before the exit, or a chance that came while it was
+// under way, waits for the exit to be cancelled and then runs once.
+TEST(AutoConnectTimersTest, PassPutOffOutlivesACancelledExit) {
+    struct Case {
+        const char* name;
+        void (*before)(ClockHost&, AutoConnectTimers&);
+        void (*during)(ClockHost&, AutoConnectTimers&);
+    };
+    const auto nothing = [](ClockHost&, AutoConnectTimers&) {};
+    const Case cases[] = {
+        {"list update put off before", [](ClockHost& h, AutoConnectTimers& r) { r.OnListChanged(h); }, nothing},
+        {"list update during the exit", nothing, [](ClockHost& h, AutoConnectTimers& r) { r.OnListChanged(h); }},
+        {"message during the exit", nothing, [](ClockHost& h, AutoConnectTimers& r) { r.OnAutoConnectMessage(h); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockHost host;
+        AutoConnectTimers rules;
+        ASSERT_TRUE(StartInPeriodicPhase(host, rules));
+        host.mayRunPass = false;  // About
+        c.before(host, rules);
+        rules.Suspend(host);
+        // The exit's confirmation stands in About's place.
+        c.during(host, rules);
+        host.RunUntil(rules, 20000);
+        EXPECT_TRUE(host.passes.empty()) << "no pass while the exit is under way";
+        EXPECT_TRUE(host.timers.empty());
+        EXPECT_TRUE(rules.PassDeferred());
+
+        host.mayRunPass = true;
         rules.Resume(host);
+        host.RunUntil(rules, 20000 + AutoConnectTimers::kDeferredPollMs);
+        EXPECT_EQ(host.passes.size(), 1u);
+        EXPECT_FALSE(host.Running(AutoConnectTimers::kDeferredPassTimer));
         host.RunUntil(rules, 60000);
-        EXPECT_TRUE(host.passes.empty());
+        EXPECT_EQ(host.passes.size(), 1u);
     }
 }
 
@@ -404,6 +524,7 @@ TEST(AutoConnectTimersTest, NoPassAndNoTimerOnceAnExitBegins) {
         // A tick already queued, a list update, the message, a balloon: nothing.
         rules.OnTimer(host, kStart);
         rules.OnTimer(host, kPeriodic);
+        rules.OnTimer(host, AutoConnectTimers::kDeferredPassTimer);
         rules.OnListChanged(host);
         rules.OnAutoConnectMessage(host);
         rules.OnLostBalloon(host);
@@ -412,11 +533,17 @@ TEST(AutoConnectTimersTest, NoPassAndNoTimerOnceAnExitBegins) {
         EXPECT_TRUE(host.checks.empty());
         EXPECT_TRUE(host.timers.empty());
 
-        // A cancelled exit: the phase's timer runs again.
+        // A cancelled exit: the phase's timer runs again (what became of the chances
+        // that came meanwhile: PassPutOffOutlivesACancelledExit).
         rules.Resume(host);
         EXPECT_TRUE(host.Running(periodic ? kPeriodic : kStart));
         host.RunUntil(rules, 104000);
-        EXPECT_EQ(periodic ? host.checks.size() : host.passes.size(), 1u);
+        if (periodic) {
+            EXPECT_EQ(host.checks, std::vector<ULONGLONG>{104000});
+        } else {
+            ASSERT_FALSE(host.passes.empty());
+            EXPECT_EQ(host.passes.back(), 104000u);
+        }
     }
 }
 
@@ -434,6 +561,86 @@ TEST(AutoConnectTimersTest, ExitDuringAPassLeavesTheTimersStopped) {
     rules.Start(exiting);
     exiting.RunUntil(rules, 4000);
     EXPECT_TRUE(exiting.timers.empty()) << "a pass ending the start phase must not start timer 2 again";
+}
+
+// The exit ends a pass after the row it was connecting. The user cancels the exit: the
+// rows after it get their pass then, once, although no check reports them again.
+TEST(AutoConnectTimersTest, PassCutShortByAnExitRunsAgainOnceTheUserCancelsIt) {
+    AutoConnectTimers rules;
+    struct ExitingHost : ClockHost {
+        AutoConnectTimers* rules = nullptr;
+        bool quit = false;
+        int AutoConnect() override {
+            if (quit) {
+                quit = false;
+                rules->Suspend(*this);
+            }
+            return ClockHost::AutoConnect();
+        }
+    } host;
+    host.rules = &rules;
+    ASSERT_TRUE(StartInPeriodicPhase(host, rules));
+    host.quit = true;
+    rules.OnListChanged(host);
+    ASSERT_EQ(host.passes.size(), 1u);
+    host.RunUntil(rules, 10000);
+    EXPECT_EQ(host.passes.size(), 1u) << "no pass while the exit is under way";
+    rules.Resume(host);
+    host.RunUntil(rules, 10000 + AutoConnectTimers::kDeferredPollMs);
+    EXPECT_EQ(host.passes.size(), 2u);
+    host.RunUntil(rules, 40000);
+    EXPECT_EQ(host.passes.size(), 2u);
+}
+
+// Loops of Windows' own dispatch timers 1 and 7 like the dialog's own: a pass there would
+// open its progress window under the user's menu or drag.
+class FakeGuiThreadApi : public GuiThreadApi {
+public:
+    DWORD flags = 0;
+    std::vector<DWORD> threadsAsked;
+    DWORD Flags(DWORD threadId) override {
+        threadsAsked.push_back(threadId);
+        return flags;
+    }
+};
+using ScopedGuiThreadApi = base::ScopedSeam<GuiThreadApi, &SetGuiThreadApi>;
+
+class ModalStateDlg : public TestableDlg {
+public:
+    using CTandrelDlg::NothingModalOpen;
+};
+
+TEST(AutoConnectTimersTest, MenusAndTheMoveSizeLoopCountAsAWindowOpen) {
+    constexpr wchar_t kSettingsKey[] = L"Software\\Corvell\\app_tests_autoconnect";
+    UseMadeUpPc();
+    UseTestSettings(kSettingsKey);
+    RecordingTrayApi tray;
+    ScopedTrayApi trayGuard{tray};
+    FakeGuiThreadApi gui;
+    ScopedGuiThreadApi guiGuard{gui};
+    ModalStateDlg dialog;
+    ASSERT_TRUE(dialog.Create(IDD_TANDREL_DIALOG, nullptr));
+    struct Case {
+        const char* name;
+        DWORD flags;
+        bool free;
+    };
+    const Case cases[] = {
+        {"nothing", 0, true},
+        {"caret blinking", GUI_CARETBLINKING, true},
+        {"window moved or sized", GUI_INMOVESIZE, false},
+        {"context menu", GUI_INMENUMODE | GUI_POPUPMENUMODE, false},
+        {"system menu", GUI_INMENUMODE | GUI_SYSTEMMENUMODE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui.flags = c.flags;
+        EXPECT_EQ(dialog.NothingModalOpen(), c.free);
+    }
+    ASSERT_FALSE(gui.threadsAsked.empty());
+    for (DWORD thread : gui.threadsAsked) EXPECT_EQ(thread, ::GetCurrentThreadId());
+    ::DestroyWindow(dialog.Handle());
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
 }
 
 }  // namespace

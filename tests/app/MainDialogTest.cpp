@@ -1,4 +1,5 @@
 #include "app/AppMessages.h"
+#include "app/SingleInstance.h"
 #include "app/res/resource.h"
 #include "base/DebugOut.h"
 #include "core/settings/AppSettings.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,61 @@ TEST_F(MainDialogTest, SetUpGivesTheWindowItsNameIconsMenuAndButtons) {
                               Expected{ID_SETTINGS, true}, Expected{ID_SHOW_HELP, true}}) {
         EXPECT_EQ(ButtonEnabled(e.command), e.enabled) << e.command;
     }
+}
+
+// The tray icon is the program's only face. Windows gives a visible top-level window
+// without an owner a taskbar button whatever its extended style (Wine shows none either
+// way, so the structure is what is checked): the window runs owned by a window of the
+// program that is never shown. Owned, it is still a top-level window, which a second
+// start finds by its property.
+TEST_F(MainDialogTest, RunsOwnedByAWindowOfItsOwnThatIsNeverShown) {
+    // What the window and its owner show while the window runs.
+    struct Seen {
+        HWND window = nullptr;
+        LONG_PTR exStyle = 0;
+        HWND foundBySecondStart = nullptr;
+        HWND owner = nullptr;
+        DWORD ownerThread = 0;
+        HWND ownerParent = nullptr;
+        HWND ownersOwner = nullptr;
+        LONG_PTR ownerStyle = 0;
+        bool outlivesTheOwnersClose = false;
+    };
+    std::optional<Seen> seen;
+    bool ownerShown = false;
+    {
+        ThreadTicker ticker([&] {
+            if (!dialog.Handle() || !dialog.IsVisible()) return;
+            const HWND owner = ::GetWindow(dialog.Handle(), GW_OWNER);
+            ownerShown = ownerShown || (owner && ::IsWindowVisible(owner));
+            if (seen) return;
+            seen = Seen{dialog.Handle(),
+                        dialog.ExStyle(),
+                        FindInstanceWindow(),
+                        owner,
+                        ::GetWindowThreadProcessId(owner, nullptr),
+                        ::GetAncestor(owner, GA_PARENT),
+                        ::GetWindow(owner, GW_OWNER),
+                        ::GetWindowLongPtrW(owner, GWL_STYLE)};
+            // A close sent to every window of the process (as some tools do) reaches the
+            // window's own handling, not the owner's destruction of it.
+            ::SendMessageW(owner, WM_CLOSE, 0, 0);
+            seen->outlivesTheOwnersClose = ::IsWindow(seen->window) && ::IsWindow(owner);
+            dialog.Post(WM_SYSCOMMAND, IDM_EXIT);
+        });
+        EXPECT_EQ(dialog.Run(), 1);
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->exStyle & WS_EX_APPWINDOW, 0);
+    EXPECT_EQ(seen->foundBySecondStart, seen->window);
+    ASSERT_NE(seen->owner, nullptr);
+    EXPECT_EQ(seen->ownerThread, ::GetCurrentThreadId());
+    EXPECT_EQ(seen->ownerParent, ::GetDesktopWindow()) << "a real top-level window, not a message-only one";
+    EXPECT_EQ(seen->ownersOwner, nullptr);
+    EXPECT_EQ(seen->ownerStyle & (WS_VISIBLE | WS_CHILD), 0);
+    EXPECT_TRUE(seen->outlivesTheOwnersClose);
+    EXPECT_FALSE(ownerShown);
+    EXPECT_FALSE(::IsWindow(seen->owner)) << "gone with the run";
 }
 
 TEST_F(MainDialogTest, PanelFollowsTheWirelessAdapters) {

@@ -4,6 +4,7 @@
 #include "core/settings/AppSettings.h"
 #include "tests/app/settings/SheetTestSupport.h"
 #include "tests/core/startup/FakeStartupEnvironment.h"
+#include "tests/framework/RecordingMessageBoxApi.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,8 @@ protected:
 
     std::wstring root_;
     FakeStartupEnvironment startup_;
+    RecordingMessageBoxApi boxes_;
+    ScopedMessageBoxApi boxesGuard_{boxes_};
 };
 
 // Each box shows its own setting and OK writes each one back, the hidden debugging box
@@ -183,6 +186,50 @@ TEST_F(PropPageSettingTest, StartupBoxIsTheShortcutOnDisk) {
         EXPECT_EQ(Exists(PerUserLink()), s.perUser);
         EXPECT_EQ(Exists(CommonLink()), s.inCommon);
     }
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// A standard user unticks the box while a shortcut for all users is there, which only
+// an administrator may delete: Tandrel would keep starting with Windows with no word
+// why. The user is told which shortcut stays, and the box shows it ticked.
+TEST_F(PropPageSettingTest, AShortcutThatCannotBeRemovedIsToldAndTheBoxStaysTicked) {
+    FakeStartupEnvironment common = startup_;
+    common.perUser = startup_.common;
+    SetStartupShortcut(true, common);
+    SetStartupShortcut(true, startup_);
+    startup_.refused.insert(CommonLink());
+    Put({0, 0, 0, 0, 0, 0});
+    HWND sheet = nullptr;
+    bool tickedWhenTold = false;
+    int autoConnectWhenTold = 0;
+    TestablePage* shown = nullptr;
+    boxes_.answer = [&](const RecordingMessageBoxApi::Box&) {
+        tickedWhenTold = shown && shown->Ticked(IDC_OPT_STARTUP);
+        autoConnectWhenTold = AppSettings::GetInstance().isAutoConnectSetting;
+        return IDOK;
+    };
+    RunPage([&](TestablePage& page) {
+        shown = &page;
+        sheet = ::GetParent(page.Handle());
+        Click(page.Handle(), IDC_OPT_STARTUP);
+        Click(page.Handle(), IDC_OPT_AUTOCONNECT);
+        return PSBTN_OK;
+    });
+    EXPECT_FALSE(Exists(PerUserLink())) << "the user's own goes";
+    EXPECT_TRUE(Exists(CommonLink()));
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    const RecordingMessageBoxApi::Box& box = boxes_.shown[0];
+    EXPECT_EQ(box.text, L"The shortcut that starts Tandrel with Windows could not be removed:\r" + CommonLink() +
+                            L"\rTandrel will still start with Windows. Removing the shortcut may need an administrator.");
+    EXPECT_EQ(box.owner, sheet);
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(tickedWhenTold);
+    EXPECT_EQ(autoConnectWhenTold, 1) << "a save while the box is open (the session ending) keeps every choice";
+
+    RunPage([&](TestablePage& page) {
+        EXPECT_TRUE(page.Ticked(IDC_OPT_STARTUP));
+        return PSBTN_CANCEL;
+    });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <shobjidl.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -174,14 +175,37 @@ TEST_F(StartupShortcutTest, AProgramPathOfTheLongestLengthThatFitsIsLinked) {
     EXPECT_EQ(link.workingFolder, root_);
 }
 
-TEST_F(StartupShortcutTest, AShortcutThatCannotBeDeletedStaysPresentAndTheOtherFolderIsStillCleared) {
-    PlaceCommonShortcut();
-    SetStartupShortcut(true, env_);
-    ASSERT_TRUE(SetFileAttributesW(PerUserLink().c_str(), FILE_ATTRIBUTE_READONLY));
-    SetStartupShortcut(false, env_);
-    EXPECT_FALSE(Exists(CommonLink()));
-    EXPECT_TRUE(IsStartupShortcutPresent(env_));
-    SetFileAttributesW(PerUserLink().c_str(), FILE_ATTRIBUTE_NORMAL);
+// A standard user may not delete the shortcut for all users; a read-only one of the
+// user's own will not go either. Each that stays is named, the other folder is still
+// cleared, and the presence test tells the truth.
+TEST_F(StartupShortcutTest, AShortcutThatCannotBeDeletedIsNamedAndTheOtherFolderIsStillCleared) {
+    struct Case {
+        const char* what;
+        bool commonRefused, perUserReadOnly;
+    } cases[] = {
+        {"common one refused", true, false},
+        {"per-user one read-only", false, true},
+        {"both stay", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceCommonShortcut();
+        SetStartupShortcut(true, env_);
+        FakeStartupEnvironment asked = env_;
+        if (c.commonRefused) asked.refused.insert(CommonLink());
+        if (c.perUserReadOnly) {
+            ASSERT_TRUE(SetFileAttributesW(PerUserLink().c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        std::vector<std::wstring> staying;
+        if (c.perUserReadOnly) staying.push_back(PerUserLink());
+        if (c.commonRefused) staying.push_back(CommonLink());
+        EXPECT_EQ(SetStartupShortcut(false, asked), staying);
+        EXPECT_EQ(Exists(PerUserLink()), c.perUserReadOnly);
+        EXPECT_EQ(Exists(CommonLink()), c.commonRefused);
+        EXPECT_TRUE(IsStartupShortcutPresent(env_));
+        SetFileAttributesW(PerUserLink().c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetStartupShortcut(false, env_);
+    }
 }
 
 TEST_F(StartupShortcutTest, RemovingClearsBothFolders) {
@@ -196,13 +220,14 @@ TEST_F(StartupShortcutTest, RemovingClearsBothFolders) {
         PlaceCommonShortcut();
         FakeStartupEnvironment asked = env_;
         if (!c.perUserKnown) asked.perUser.clear();
-        SetStartupShortcut(false, asked);
+        // A folder the shell does not give holds nothing the program could delete.
+        EXPECT_TRUE(SetStartupShortcut(false, asked).empty());
         EXPECT_EQ(Exists(PerUserLink()), c.perUserLeft);
         EXPECT_FALSE(Exists(CommonLink()));
         EXPECT_EQ(IsStartupShortcutPresent(env_), c.perUserLeft);
     }
     // Nothing to remove is no failure.
-    SetStartupShortcut(false, env_);
+    EXPECT_TRUE(SetStartupShortcut(false, env_).empty());
     EXPECT_FALSE(IsStartupShortcutPresent(env_));
 }
 

@@ -1,7 +1,8 @@
 // Automatic connection while windows of the program stand open, from outside as the user
-// sees it: a device freed while the About box is open, and a device the easy-connection
-// switch disconnected, are connected again soon after the window has closed, not left
-// free until the next change the periodic checks happen to see.
+// sees it: a device freed while the About box is open, also when the user then began
+// an exit and cancelled it, and a device the easy-connection switch disconnected, are
+// connected soon after the window has closed, not left free until the next change the
+// periodic checks happen to see.
 #include "base/Text.h"
 #include "tests/e2e/app/TandrelFixture.h"
 #include "tests/e2e/support/Dialogs.h"
@@ -33,9 +34,22 @@ std::string Scenario(int printerStatus) {
            "[Unit2]\r\nMAC=02:00:5E:10:00:02\r\nIP=192.168.10.41\r\nModel=KVL-WU100\r\nHost=spare\r\n";
 }
 
+// The printer free beside a scanner, free (1) or another user's (3), on the first unit.
+std::string ScenarioWithScanner(int scannerStatus) {
+    std::string s = Scenario(1);
+    s.insert(s.find("[Unit2]"), "[Unit1.Interface2]\r\nKey=1-2:1.0\r\nProduct=Flatbed Scanner FS-10\r\nSpeed=H2M0\r\n"
+                                "Class=0xFF\r\nId1=0x04B8\r\nId2=0x0120\r\nStatus=" +
+                                    std::to_string(scannerStatus) + "\r\n");
+    return s;
+}
+
 const std::vector<std::wstring> kRows = {L"Laser Printer LP-2200", L"No USB device is connected"};
+const std::vector<std::wstring> kScannerRows = {L"Laser Printer LP-2200", L"Flatbed Scanner FS-10",
+                                                L"No USB device is connected"};
 constexpr int kPrinter = 0;
+constexpr int kScanner = 1;
 constexpr char kConnected[] = "ConnectDevice 192.168.10.40 1-1:1.0 -> 1";
+constexpr char kScannerConnected[] = "ConnectDevice 192.168.10.40 1-2:1.0 -> 1";
 
 class AutoConnectTest : public TandrelFixture {
 protected:
@@ -44,10 +58,11 @@ protected:
         Seed(L"isAutoConnectSetting", 1);
     }
 
-    HWND StartWithRows(int printerStatus) {
-        scenario_ = WriteFile(L"scenario.ini", Scenario(printerStatus));
+    HWND StartWithRows(int printerStatus) { return StartWithRows(Scenario(printerStatus), kRows); }
+    HWND StartWithRows(const std::string& scenario, const std::vector<std::wstring>& rows) {
+        scenario_ = WriteFile(L"scenario.ini", scenario);
         tandrel_ = &StartTandrel();
-        return WaitForRows(*tandrel_, kRows);
+        return WaitForRows(*tandrel_, rows);
     }
     // The start phase has ended once timer 2 has had the worker check: a check reads
     // the devices of the first unit only, a search those of both.
@@ -97,6 +112,37 @@ TEST_F(AutoConnectTest, DeviceFreedWhileTheAboutBoxIsOpenIsConnectedOnceItCloses
     EXPECT_TRUE(e2e::WaitUntil([&] { return Calls(kConnected) == 1; }, kSoonMs))
         << "the pass put off while the box was open did not run" << CallLogTail();
     EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::tandrel::RowShowsConnected(main, kPrinter); }));
+}
+
+// Tray Quit over the open About box closes the box, and the exit asks first, the
+// printer being connected: the user cancels. The scanner freed while the box was open
+// is connected then, although no periodic check reports it again.
+TEST_F(AutoConnectTest, DeviceFreedWhileTheAboutBoxIsOpenIsConnectedOnceTheUserCancelsAnExit) {
+    HWND main = StartWithRows(ScenarioWithScanner(3), kScannerRows);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Calls(kConnected) == 1; }, 30000))
+        << "the start phase did not connect the printer" << CallLogTail();
+    ASSERT_TRUE(WaitForPeriodicCheck());
+    const auto about = e2e::tandrel::OpenAbout(main);
+    ASSERT_TRUE(about);
+
+    RewriteScenario(ScenarioWithScanner(1));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Calls("GetDeviceStatus 192.168.10.40 1-2:1.0 -> 1") >= 2; }, 30000))
+        << "the periodic checks stopped" << CallLogTail();
+    EXPECT_EQ(Calls(kScannerConnected), 0u) << "a pass ran over the open box";
+
+    ASSERT_TRUE(e2e::tandrel::QuitThroughTray(tandrel_->id()));
+    const auto confirm = e2e::tandrel::WaitForMessageBox(tandrel_->id(), kTitle);
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text,
+              L"There is a USB device connected. All of the device will be disconnected.\rDo you want to exit?");
+    EXPECT_FALSE(::IsWindow(about->window)) << "the exit closes the box first";
+    ASSERT_TRUE(e2e::PressButton(confirm->window, IDCANCEL));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Calls(kScannerConnected) == 1; }, kSoonMs))
+        << "the pass put off while the box was open did not run after the cancelled exit" << CallLogTail();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::tandrel::RowShowsConnected(main, kScanner); }));
+    EXPECT_EQ(Calls("DisconnectDevice"), 0u);
+    EXPECT_TRUE(tandrel_->running());
 }
 
 // The user connects the printer, which the list of devices the user disconnected held,
