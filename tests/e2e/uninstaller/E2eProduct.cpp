@@ -12,6 +12,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 
 const std::wstring kRoot = L"C:\\UnappE2E";
 const std::wstring kProduct = kRoot + L"\\Product";
@@ -23,6 +24,21 @@ namespace {
 
 const wchar_t kServiceName[] = L"UnappE2EService";
 const wchar_t kControlPanelId[] = L"{0BADF00D-E2E0-4000-8000-000000000001}";
+
+// A failed test prints the uninstaller's log: what the program did is the first thing to
+// read, and the next test's run replaces the file.
+class PrintLogOnFailure : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        if (!test.result()->Failed()) return;
+        std::printf("The uninstaller's log (%s):\n", base::WideToUtf8(kLog).c_str());
+        for (const std::wstring& line : ReadLogLines(kLog)) std::printf("  %s\n", base::WideToUtf8(line).c_str());
+    }
+};
+
+const bool g_printLogOnFailure = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PrintLogOnFailure);
+    return true;
+}();
 
 }  // namespace
 
