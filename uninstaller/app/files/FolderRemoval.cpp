@@ -1,5 +1,7 @@
 #include "uninstaller/app/files/FolderRemoval.h"
 
+#include "uninstaller/app/files/FinalPath.h"
+#include "uninstaller/app/files/VerifiedPath.h"
 #include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/support/log/Log.h"
 
@@ -7,6 +9,7 @@
 #include <userenv.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -80,15 +83,23 @@ bool IsProtectedSpelling(const std::wstring& comparable) {
     return false;
 }
 
+// Where a protected folder lies: its final path, which tells it on a local volume
+// whatever spelling reached it, and its identity, which alone tells it through a share
+// (\\localhost\C$\...), where the same folder has another final path.
+struct ProtectedIdentity {
+    std::wstring finalPath;
+    BY_HANDLE_FILE_INFORMATION file;
+};
+
 // The folders on disk behind the shell folders, the profiles and their shell folders.
 // A spelling compares names only: a short name (PROGRA~3), \\localhost\C$\..., a junction
 // or a SUBST drive reaches the same folder under another name, and only its identity
 // tells.
-std::vector<BY_HANDLE_FILE_INFORMATION> CollectProtectedIdentities() {
-    std::vector<BY_HANDLE_FILE_INFORMATION> identities;
+std::vector<ProtectedIdentity> CollectProtectedIdentities() {
+    std::vector<ProtectedIdentity> identities;
     const auto add = [&](const std::wstring& path) {
-        BY_HANDLE_FILE_INFORMATION info;
-        if (ReadFileIdentity(path.c_str(), &info)) identities.push_back(info);
+        ProtectedIdentity identity = {FinalPathOfExisting(path.c_str()), {}};
+        if (ReadFileIdentity(path.c_str(), &identity.file)) identities.push_back(identity);
     };
     for (const std::wstring& shell : ShellFolders()) add(shell);
     const std::wstring profiles = ProfilesFolder();
@@ -110,12 +121,25 @@ std::vector<BY_HANDLE_FILE_INFORMATION> CollectProtectedIdentities() {
     return identities;
 }
 
+bool IsThroughShare(const std::wstring& finalPath) { return finalPath.rfind(L"\\\\", 0) == 0; }
+
 bool IsProtectedIdentity(const wchar_t* folder) {
-    static const std::vector<BY_HANDLE_FILE_INFORMATION> identities = CollectProtectedIdentities();
+    static const std::vector<ProtectedIdentity> identities = CollectProtectedIdentities();
+    static const bool anyThroughShare = std::any_of(identities.begin(), identities.end(), [](const auto& known) {
+        return known.finalPath.empty() || IsThroughShare(known.finalPath);
+    });
+    // The identity asks the volume, which costs the system far more than the final path:
+    // it is read only where the final paths cannot tell.
+    const std::wstring finalPath = FinalPathOfExisting(folder);
+    if (finalPath.empty()) return false;
+    for (const ProtectedIdentity& known : identities) {
+        if (IsSameComparablePath(finalPath, known.finalPath)) return true;
+    }
+    if (!anyThroughShare && !IsThroughShare(finalPath)) return false;
     BY_HANDLE_FILE_INFORMATION info;
     if (!ReadFileIdentity(folder, &info)) return false;
-    for (const BY_HANDLE_FILE_INFORMATION& known : identities) {
-        if (IsSameIdentity(info, known)) return true;
+    for (const ProtectedIdentity& known : identities) {
+        if (IsSameIdentity(info, known.file)) return true;
     }
     return false;
 }
@@ -127,18 +151,58 @@ bool IsProtectedFolder(const wchar_t* folder) {
     return IsProtectedSpelling(ComparablePath(folder)) || IsProtectedIdentity(folder);
 }
 
+namespace {
+
+enum class FolderStep { Removed, Missing, Protected, NotVerified, Stays };
+
+// Whether a verified folder is protected. Once verified, that depends on its final
+// path alone (its long name, with no link on the way), so a final path found not to be
+// protected need not be asked about again: the walk up from each folder of a list meets
+// the same parents again and again.
+bool IsProtectedVerifiedFolder(const std::wstring& finalPath) {
+    constexpr size_t kRemembered = 8;
+    thread_local std::vector<std::wstring> unprotected;
+    for (const std::wstring& known : unprotected) {
+        if (IsSameComparablePath(finalPath, known)) return false;
+    }
+    if (IsProtectedFolder(finalPath.c_str())) return true;
+    if (unprotected.size() == kRemembered) unprotected.erase(unprotected.begin());
+    unprotected.push_back(finalPath);
+    return false;
+}
+
+// One folder of a chain, removed through a verified handle when it is empty and not
+// protected.
+FolderStep RemoveOneFolder(const wchar_t* path, std::wstring* reached) {
+    VerifiedPath folder;
+    const DWORD code = folder.Open(path, PathKind::Folder, DELETE);
+    if (code == PATH_NOT_VERIFIED) *reached = folder.FinalPath();
+    if (code == PATH_NOT_VERIFIED) return FolderStep::NotVerified;
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return FolderStep::Missing;
+    if (code != ERROR_SUCCESS) return FolderStep::Stays;
+    if (IsProtectedVerifiedFolder(folder.FinalPath())) return FolderStep::Protected;
+    return folder.Delete() == ERROR_SUCCESS ? FolderStep::Removed : FolderStep::Stays;
+}
+
+}  // namespace
+
 int RemoveFolderChain(const wchar_t* folder) {
     if (folder == nullptr) return 0;
-    if (IsProtectedFolder(folder)) {
-        LogPrint(L"  %s (kept)", folder);
-        return 1;
-    }
-    ::RemoveDirectoryW(folder);
-    LogPrint(L"  %s", folder);
+    std::wstring reached;
+    const FolderStep first = RemoveOneFolder(folder, &reached);
+    LogPrint(first == FolderStep::Protected ? L"  %s (kept)" : L"  %s", folder);
+    if (first == FolderStep::NotVerified) LogNotVerified(reached);
+    // A folder that stays keeps its parents.
+    if (first != FolderStep::Removed && first != FolderStep::Missing) return 1;
     std::wstring path(folder);
     for (size_t cut = path.rfind(L'\\'); cut != std::wstring::npos && cut > 0; cut = path.rfind(L'\\')) {
         path.resize(cut);
-        if (IsProtectedFolder(path.c_str()) || !::RemoveDirectoryW(path.c_str())) break;
+        const FolderStep step = RemoveOneFolder(path.c_str(), &reached);
+        if (step == FolderStep::NotVerified) {
+            LogPrint(L"  %s (kept)", path);
+            LogNotVerified(reached);
+        }
+        if (step != FolderStep::Removed) break;
         LogPrint(L"  %s", path);
     }
     return 1;

@@ -5,8 +5,9 @@
 #pragma once
 
 // Removes the folder (only when empty), then each parent in turn until one will not go
-// or is protected. Logs "  %s" for the folder whatever the result and for each parent
-// removed. 1; 0 for a null path.
+// or is protected, each through a verified handle (VerifiedPath.h): a folder reached
+// through a link is kept, and so is its target. Logs "  %s" for the folder whatever the
+// result and for each parent removed. 1; 0 for a null path.
 int RemoveFolderChain(const wchar_t* folder);
 
 // A drive or share root, or one of the shell folders above, by its name or, for one

@@ -4,6 +4,7 @@
 #include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/app/files/FolderRemoval.h"
+#include "uninstaller/app/files/VerifiedPath.h"
 #include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/support/ini/IniList.h"
@@ -74,9 +75,11 @@ void ClearReadOnly(const wchar_t* path) {
     ::SetFileAttributesW(path, rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL);
 }
 
-void DeleteWritable(const wchar_t* path) {
-    ClearReadOnly(path);
-    ::DeleteFileW(path);
+// Deletes one of our files (a read-only one too) through a verified handle, and logs a
+// link on its way.
+void DeleteOwnFile(const wchar_t* path) {
+    std::wstring reached;
+    if (DeleteVerifiedFile(path, &reached) == PATH_NOT_VERIFIED) LogNotVerified(reached);
 }
 
 bool SameContents(const wchar_t* a, const wchar_t* b) {
@@ -100,8 +103,8 @@ bool SameContents(const wchar_t* a, const wchar_t* b) {
 
 // The copies in the fresh folder and the folder itself, after a hand-over that failed.
 void RemoveCopies(const wchar_t* folder, const std::vector<std::wstring>& copies) {
-    for (const std::wstring& copy : copies) DeleteWritable(copy.c_str());
-    ::RemoveDirectoryW(folder);
+    for (const std::wstring& copy : copies) DeleteOwnFile(copy.c_str());
+    DeleteVerifiedFolder(folder);
 }
 
 void WaitForFirstStage(const UninstallState* state) {
@@ -132,10 +135,12 @@ void DeleteFirstStageProgram(const UninstallState* state, const std::wstring& ow
         LogPrint(L"  Kept: %s", program);
         return;
     }
-    const ProgramDeletion deletion = DeleteProgramWhenFree(program, PROGRAM_DELETE_WAIT_MS);
+    std::wstring reached;
+    const ProgramDeletion deletion = DeleteProgramWhenFree(program, PROGRAM_DELETE_WAIT_MS, &reached);
     ::Sleep(kRetryMs);
     LogPrint(L"  Delete %s", program);
     if (deletion == ProgramDeletion::AtRestart) LogPrint(L"    --> Delete at restart.");
+    if (deletion == ProgramDeletion::NotVerified) LogNotVerified(reached);
 }
 
 void RemoveListedFolders(const UninstallState* state) {
@@ -167,17 +172,29 @@ bool IsSecondStageFolder(const wchar_t* folder) {
            IsSameFile(PathFolder(longFolder).c_str(), temp);
 }
 
-ProgramDeletion DeleteProgramWhenFree(const wchar_t* path, DWORD boundMs) {
-    ClearReadOnly(path);
+ProgramDeletion DeleteProgramWhenFree(const wchar_t* path, DWORD boundMs, std::wstring* reached) {
     // The first stage's process may hold its file for a moment after its mutex is gone.
     const ULONGLONG start = ::GetTickCount64();
     for (;;) {
-        if (::DeleteFileW(path)) return ProgramDeletion::Deleted;
-        const DWORD code = ::GetLastError();
-        if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) return ProgramDeletion::Failed;
-        if (::GetTickCount64() - start > boundMs)
-            return ::MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? ProgramDeletion::AtRestart
-                                                                              : ProgramDeletion::Failed;
+        VerifiedPath program;
+        DWORD code = program.Open(path, PathKind::File, DELETE | FILE_WRITE_ATTRIBUTES);
+        if (code == ERROR_SUCCESS) code = program.Delete();
+        if (code == ERROR_SUCCESS) return ProgramDeletion::Deleted;
+        if (code == PATH_NOT_VERIFIED) {
+            if (reached) *reached = program.FinalPath();
+            return ProgramDeletion::NotVerified;
+        }
+        if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
+            program.RestoreAttributes();
+            return ProgramDeletion::Failed;
+        }
+        if (::GetTickCount64() - start > boundMs) {
+            // Still held: Windows deletes it at its next start, by the name verified now.
+            program.Close();
+            return ScheduleVerifiedPath(path, reached) == ERROR_SUCCESS ? ProgramDeletion::AtRestart
+                                                                       : ProgramDeletion::Failed;
+        }
+        program.Close();
         ::Sleep(kRetryMs);
     }
 }
@@ -273,8 +290,8 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
         }
         ::CloseHandle(start.hProcess);
     }
-    DeleteWritable(state->listIniPath);
-    DeleteWritable(state->uiIniPath);
+    DeleteOwnFile(state->listIniPath);
+    DeleteOwnFile(state->uiIniPath);
     LogPrint(L"  %s", state->listIniPath);
     LogPrint(L"  %s", state->uiIniPath);
     LogPrint(L"  %s %s", copiedProgram, commandLine);
@@ -302,17 +319,18 @@ int RunSecondStage(UninstallState* state) {
     WaitForFirstStage(state);
     DeleteFirstStageProgram(state, ownFile);
     RemoveListedFolders(state);
-    DeleteWritable(state->listIniPath);
+    DeleteOwnFile(state->listIniPath);
     LogPrint(L"  %s", state->listIniPath);
-    DeleteWritable(state->uiIniPath);
+    DeleteOwnFile(state->uiIniPath);
     LogPrint(L"  %s", state->uiIniPath);
 
-    ClearReadOnly(ownFile.c_str());
-    ::MoveFileExW(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    LogPrint(L"  %s", ownFile);
     // The folder goes after the file in it.
-    ::MoveFileExW(ownFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    LogPrint(L"  %s", ownFolder);
+    for (const std::wstring& own : {ownFile, ownFolder}) {
+        std::wstring reached;
+        const DWORD scheduled = ScheduleVerifiedPath(own.c_str(), &reached);
+        LogPrint(L"  %s", own);
+        if (scheduled == PATH_NOT_VERIFIED) LogNotVerified(reached);
+    }
 
     if (state->rebootFlag && !(state->runFlags & RUNFLAG_NO_RESTART)) {
         EnablePrivilege(L"SeShutdownPrivilege", 1);
