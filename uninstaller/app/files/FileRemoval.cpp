@@ -22,6 +22,7 @@
 #include <cwchar>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -224,15 +225,15 @@ int DeleteFolders(HWND, UninstallState* state) {
     LogPrint(L"*** Delete Folder Information ***");
     ForEachEnabledEntry(state, [&](const SectionNames& entry) {
         for (const wchar_t* keyFormat : {L"PATH_%03d", L"COMMON_%03d"}) {
+            std::vector<std::wstring> folders;
             ForEachIniListValue(
                 state->listIniPath, entry.pathSection, keyFormat, FILE_LIST_VALUE_CHARS,
                 [&](int, const wchar_t* path, DWORD length) {
-                    if (!IsUsableListedPath(path, length)) return true;
-                    RemoveFolderChain(path);
-                    StepPause(kFolderPauseMs);
+                    if (IsUsableListedPath(path, length)) folders.emplace_back(path);
                     return true;
                 },
                 true);
+            RemoveFolderList(folders, kFolderPauseMs);
         }
     });
     return 1;

@@ -3,6 +3,7 @@
 #include "uninstaller/app/files/FinalPath.h"
 #include "uninstaller/app/files/VerifiedPath.h"
 #include "uninstaller/app/validation/PathRules.h"
+#include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/support/log/Log.h"
 
 #include <shlobj.h>
@@ -123,32 +124,43 @@ std::vector<ProtectedIdentity> CollectProtectedIdentities() {
 
 bool IsThroughShare(const std::wstring& finalPath) { return finalPath.rfind(L"\\\\", 0) == 0; }
 
-bool IsProtectedIdentity(const wchar_t* folder) {
+// Whether the folder whose final path this is has the identity of a protected one.
+bool IsProtectedIdentity(const std::wstring& finalPath) {
     static const std::vector<ProtectedIdentity> identities = CollectProtectedIdentities();
     static const bool anyThroughShare = std::any_of(identities.begin(), identities.end(), [](const auto& known) {
         return known.finalPath.empty() || IsThroughShare(known.finalPath);
     });
-    // The identity asks the volume, which costs the system far more than the final path:
-    // it is read only where the final paths cannot tell.
-    const std::wstring finalPath = FinalPathOfExisting(folder);
     if (finalPath.empty()) return false;
     for (const ProtectedIdentity& known : identities) {
         if (IsSameComparablePath(finalPath, known.finalPath)) return true;
     }
+    // The identity asks the volume, which costs the system far more than the final path:
+    // it is read only where the final paths cannot tell.
     if (!anyThroughShare && !IsThroughShare(finalPath)) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!ReadFileIdentity(folder, &info)) return false;
+    if (!ReadFileIdentity(finalPath.c_str(), &info)) return false;
     for (const ProtectedIdentity& known : identities) {
         if (IsSameIdentity(info, known.file)) return true;
     }
     return false;
 }
 
+bool IsProtectedName(const wchar_t* folder) {
+    return folder == nullptr || *folder == 0 || IsRootPath(folder) || IsProtectedSpelling(ComparablePath(folder));
+}
+
+// IsProtectedFolder for a folder known by its final path: a verified one is, and its
+// final path is its long name, so no second look on disk is needed.
+bool IsProtectedFinalPath(const std::wstring& finalPath) {
+    return IsProtectedName(finalPath.c_str()) || IsProtectedIdentity(finalPath);
+}
+
 }  // namespace
 
 bool IsProtectedFolder(const wchar_t* folder) {
-    if (folder == nullptr || *folder == 0 || IsRootPath(folder)) return true;
-    return IsProtectedSpelling(ComparablePath(folder)) || IsProtectedIdentity(folder);
+    if (IsProtectedName(folder)) return true;
+    const std::wstring finalPath = FinalPathOfExisting(folder);
+    return !finalPath.empty() && IsProtectedFinalPath(finalPath);
 }
 
 namespace {
@@ -165,7 +177,7 @@ bool IsProtectedVerifiedFolder(const std::wstring& finalPath) {
     for (const std::wstring& known : unprotected) {
         if (IsSameComparablePath(finalPath, known)) return false;
     }
-    if (IsProtectedFolder(finalPath.c_str())) return true;
+    if (IsProtectedFinalPath(finalPath)) return true;
     if (unprotected.size() == kRemembered) unprotected.erase(unprotected.begin());
     unprotected.push_back(finalPath);
     return false;
@@ -174,6 +186,8 @@ bool IsProtectedVerifiedFolder(const std::wstring& finalPath) {
 // One folder of a chain, removed through a verified handle when it is empty and not
 // protected.
 FolderStep RemoveOneFolder(const wchar_t* path, std::wstring* reached) {
+    // By its name first: "C:" names no root to open but the current folder of C.
+    if (IsProtectedName(path)) return FolderStep::Protected;
     VerifiedPath folder;
     const DWORD code = folder.Open(path, PathKind::Folder, DELETE);
     if (code == PATH_NOT_VERIFIED) *reached = folder.FinalPath();
@@ -186,7 +200,7 @@ FolderStep RemoveOneFolder(const wchar_t* path, std::wstring* reached) {
 
 }  // namespace
 
-int RemoveFolderChain(const wchar_t* folder) {
+int RemoveFolderChain(const wchar_t* folder, const wchar_t* next) {
     if (folder == nullptr) return 0;
     std::wstring reached;
     const FolderStep first = RemoveOneFolder(folder, &reached);
@@ -194,9 +208,18 @@ int RemoveFolderChain(const wchar_t* folder) {
     if (first == FolderStep::NotVerified) LogNotVerified(reached);
     // A folder that stays keeps its parents.
     if (first != FolderStep::Removed && first != FolderStep::Missing) return 1;
+    // A parent that also holds the next folder cannot be empty before that is gone, and
+    // the walk from there comes this way again: a list of many folders in one parent would
+    // try the parent once a folder. Asked once, whether it is there at all.
+    const std::wstring nextFolder = next != nullptr ? ComparablePath(next) : std::wstring();
+    int nextIsThere = -1;
     std::wstring path(folder);
     for (size_t cut = path.rfind(L'\\'); cut != std::wstring::npos && cut > 0; cut = path.rfind(L'\\')) {
         path.resize(cut);
+        if (!nextFolder.empty() && IsFinalPathInside(nextFolder, ComparablePath(path.c_str()))) {
+            if (nextIsThere < 0) nextIsThere = ::GetFileAttributesW(nextFolder.c_str()) != INVALID_FILE_ATTRIBUTES;
+            if (nextIsThere) break;
+        }
         const FolderStep step = RemoveOneFolder(path.c_str(), &reached);
         if (step == FolderStep::NotVerified) {
             LogPrint(L"  %s (kept)", path);
@@ -206,4 +229,11 @@ int RemoveFolderChain(const wchar_t* folder) {
         LogPrint(L"  %s", path);
     }
     return 1;
+}
+
+void RemoveFolderList(const std::vector<std::wstring>& folders, DWORD pauseMs) {
+    for (size_t i = 0; i < folders.size(); ++i) {
+        RemoveFolderChain(folders[i].c_str(), i + 1 < folders.size() ? folders[i + 1].c_str() : nullptr);
+        StepPause(pauseMs);
+    }
 }

@@ -177,12 +177,13 @@ void DeleteRegistryKey(HKEY root, const wchar_t* label, const wchar_t* keyPath, 
     std::wstring subtree;
     LONG result = ERROR_SUCCESS;
     if (SplitSubtreeMarker(keyPath, &subtree)) {
-        if (subtree.empty() || !KeyExists(root, subtree.c_str())) return;
+        if (subtree.empty()) return;
         result = DeleteKeyTree(root, subtree.c_str());
     } else {
-        if (!KeyExists(root, keyPath)) return;
         result = ::RegDeleteKeyExW(root, keyPath, KEY_WOW64_64KEY, 0);
     }
+    // A key that is not there is passed over silently.
+    if (result == ERROR_FILE_NOT_FOUND) return;
     LogKeyDeletion(base::Format(L"  %s %s", label ? label : L"", shownPath ? shownPath : keyPath), result);
     StepPause(kPauseMs);
 }

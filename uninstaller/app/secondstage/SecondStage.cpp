@@ -6,7 +6,6 @@
 #include "uninstaller/app/files/FolderRemoval.h"
 #include "uninstaller/app/files/VerifiedPath.h"
 #include "uninstaller/app/validation/PathRules.h"
-#include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/support/ini/IniList.h"
 #include "uninstaller/support/ini/IniText.h"
 #include "uninstaller/support/log/Log.h"
@@ -145,18 +144,18 @@ void DeleteFirstStageProgram(const UninstallState* state, const std::wstring& ow
 
 void RemoveListedFolders(const UninstallState* state) {
     for (const wchar_t* keyFormat : {L"PATH_%03d", L"COMMON_%03d"}) {
+        std::vector<std::wstring> folders;
         ForEachIniListValue(
             state->listIniPath, state->sectionNames[0].pathSection, keyFormat, kPathValueChars,
-            [](int, const wchar_t* folder, DWORD length) {
-                if (IniValueFilledBuffer(length, kPathValueChars) || CheckListedPath(folder) != PathProblem::None) {
+            [&](int, const wchar_t* folder, DWORD length) {
+                if (IniValueFilledBuffer(length, kPathValueChars) || CheckListedPath(folder) != PathProblem::None)
                     LogPrint(L"  Kept: %s", folder);
-                    return true;
-                }
-                RemoveFolderChain(folder);
-                StepPause(kFolderPauseMs);
+                else
+                    folders.emplace_back(folder);
                 return true;
             },
             true);
+        RemoveFolderList(folders, kFolderPauseMs);
     }
 }
 
