@@ -74,11 +74,13 @@ void ClearReadOnly(const wchar_t* path) {
     ::SetFileAttributesW(path, rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL);
 }
 
-// Deletes one of our files (a read-only one too) through a verified handle, and logs a
-// link on its way.
-void DeleteOwnFile(const wchar_t* path) {
+// Deletes one of our INI files (a read-only one too) through a verified handle, and logs
+// it "  %s", followed by where a link on its way led.
+void DeleteOwnIniFile(const wchar_t* path) {
     std::wstring reached;
-    if (DeleteVerifiedFile(path, &reached) == PATH_NOT_VERIFIED) LogNotVerified(reached);
+    const DWORD deleted = DeleteVerifiedFile(path, &reached);
+    LogPrint(L"  %s", path);
+    if (deleted == PATH_NOT_VERIFIED) LogNotVerified(reached);
 }
 
 bool SameContents(const wchar_t* a, const wchar_t* b) {
@@ -102,7 +104,7 @@ bool SameContents(const wchar_t* a, const wchar_t* b) {
 
 // The copies in the fresh folder and the folder itself, after a hand-over that failed.
 void RemoveCopies(const wchar_t* folder, const std::vector<std::wstring>& copies) {
-    for (const std::wstring& copy : copies) DeleteOwnFile(copy.c_str());
+    for (const std::wstring& copy : copies) DeleteVerifiedFile(copy.c_str());
     DeleteVerifiedFolder(folder);
 }
 
@@ -289,10 +291,8 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
         }
         ::CloseHandle(start.hProcess);
     }
-    DeleteOwnFile(state->listIniPath);
-    DeleteOwnFile(state->uiIniPath);
-    LogPrint(L"  %s", state->listIniPath);
-    LogPrint(L"  %s", state->uiIniPath);
+    DeleteOwnIniFile(state->listIniPath);
+    DeleteOwnIniFile(state->uiIniPath);
     LogPrint(L"  %s %s", copiedProgram, commandLine);
     return true;
 }
@@ -318,10 +318,8 @@ int RunSecondStage(UninstallState* state) {
     WaitForFirstStage(state);
     DeleteFirstStageProgram(state, ownFile);
     RemoveListedFolders(state);
-    DeleteOwnFile(state->listIniPath);
-    LogPrint(L"  %s", state->listIniPath);
-    DeleteOwnFile(state->uiIniPath);
-    LogPrint(L"  %s", state->uiIniPath);
+    DeleteOwnIniFile(state->listIniPath);
+    DeleteOwnIniFile(state->uiIniPath);
 
     // The folder goes after the file in it.
     for (const std::wstring& own : {ownFile, ownFolder}) {
