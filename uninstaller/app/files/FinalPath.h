@@ -20,5 +20,6 @@ std::wstring WithLongPathPrefix(const std::wstring& path);
 // The final path of an existing file or folder; empty when it cannot be opened.
 std::wstring FinalPathOfExisting(const wchar_t* path);
 
-// `path` lies below `folder`, both final paths, compared as Windows compares names.
+// `path` lies below `folder`, both full paths in one form (final paths, say), compared
+// as Windows compares names.
 bool IsFinalPathInside(const std::wstring& path, const std::wstring& folder);
