@@ -1,10 +1,13 @@
 #include "uninstaller/app/files/FileRemoval.h"
 
+#include "base/Format.h"
 #include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/app/files/FolderRemoval.h"
 #include "uninstaller/app/files/ListedFile.h"
+#include "uninstaller/app/files/VerifiedPath.h"
 #include "uninstaller/app/registry/RegistryListValue.h"
+#include "uninstaller/app/registry/RegistryRemoval.h"
 #include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/app/wizard/RunBoxes.h"
 #include "uninstaller/app/worker/StepPauses.h"
@@ -19,6 +22,7 @@
 #include <cwchar>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,15 +93,15 @@ bool IsUsableListedPath(const wchar_t* value, DWORD length) {
 bool DeleteOneListedFile(HWND page, UninstallState* state, const KeptFiles& kept, const wchar_t* path,
                          const wchar_t* errorLine, bool boxFirst) {
     DWORD code = ERROR_SUCCESS;
-    std::wstring scheduledAs;
-    const ListedFileResult result = DeleteListedFile(path, &kept, &code, &scheduledAs);
+    std::wstring otherPath;
+    const ListedFileResult result = DeleteListedFile(path, &kept, &code, &otherPath);
     if (result == ListedFileResult::Kept) return false;
     LogPrint(L"  Delete: %s", path);
     if (result == ListedFileResult::Deleted) return true;
     const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
     if (result == ListedFileResult::DeleteAtRestart) {
         LogPrint(errorLine, code);
-        if (!scheduledAs.empty()) LogPrint(L"    --> Renamed: %s", scheduledAs);
+        if (!otherPath.empty()) LogPrint(L"    --> Renamed: %s", otherPath);
         LogPrint(L"    --> Delete at restart.");
         state->rebootFlag = 1;
         return true;
@@ -108,10 +112,11 @@ bool DeleteOneListedFile(HWND page, UninstallState* state, const KeptFiles& kept
         if (missing) return true;
         ShowRunSystemErrorBox(state, page, code, g_texts.caption);
         LogPrint(errorLine, code);
-        return true;
+    } else {
+        LogPrint(errorLine, code);
+        if (!missing) ShowRunSystemErrorBox(state, page, code, g_texts.caption);
     }
-    LogPrint(errorLine, code);
-    if (!missing) ShowRunSystemErrorBox(state, page, code, g_texts.caption);
+    if (code == PATH_NOT_VERIFIED) LogNotVerified(otherPath);
     return true;
 }
 
@@ -159,14 +164,16 @@ void DeleteSharedFiles(HWND page, UninstallState* state) {
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, productKey, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &opened) ==
         ERROR_SUCCESS) {
         ::RegCloseKey(opened);
-        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, productKey, KEY_WOW64_64KEY, 0);
-        LogPrint(L"  HKEY_LOCAL_MACHINE\\%s", productKey);
+        LogKeyDeletion(base::Format(L"  HKEY_LOCAL_MACHINE\\%s", productKey),
+                       ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, productKey, KEY_WOW64_64KEY, 0));
     }
     // Another product of the company may be a 32-bit one: its key then lies in the other view.
     if (CountCompanySubkeys(companyKey, KEY_WOW64_64KEY) != 0) return;
     if (CountCompanySubkeys(companyKey, KEY_WOW64_32KEY) > 0) return;
-    ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, companyKey, KEY_WOW64_64KEY, 0);
-    LogPrint(L"  Delete: HKEY_LOCAL_MACHINE\\%s", companyKey);
+    const LONG deleted = ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, companyKey, KEY_WOW64_64KEY, 0);
+    LogKeyDeletion(base::Format(L"  Delete: HKEY_LOCAL_MACHINE\\%s", companyKey), deleted);
+    // The shared files go with the company's key: while it stays, so do they.
+    if (deleted != ERROR_SUCCESS) return;
 
     const KeptFiles kept = OwnFiles(state);
     ForEachIniListValue(state->listIniPath, L"SHARED", L"FILE_%03d", FILE_LIST_VALUE_CHARS,
@@ -218,15 +225,15 @@ int DeleteFolders(HWND, UninstallState* state) {
     LogPrint(L"*** Delete Folder Information ***");
     ForEachEnabledEntry(state, [&](const SectionNames& entry) {
         for (const wchar_t* keyFormat : {L"PATH_%03d", L"COMMON_%03d"}) {
+            std::vector<std::wstring> folders;
             ForEachIniListValue(
                 state->listIniPath, entry.pathSection, keyFormat, FILE_LIST_VALUE_CHARS,
                 [&](int, const wchar_t* path, DWORD length) {
-                    if (!IsUsableListedPath(path, length)) return true;
-                    RemoveFolderChain(path);
-                    StepPause(kFolderPauseMs);
+                    if (IsUsableListedPath(path, length)) folders.emplace_back(path);
                     return true;
                 },
                 true);
+            RemoveFolderList(folders, kFolderPauseMs);
         }
     });
     return 1;
@@ -258,8 +265,8 @@ int DeleteUninstallEntry(HWND page, UninstallState* state) {
             if (deleted != ERROR_SUCCESS)
                 ShowRunSystemErrorBox(state, page, static_cast<DWORD>(deleted), g_texts.caption);
         }
-        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, keyPath, KEY_WOW64_64KEY, 0);
-        LogPrint(L"  HKEY_LOCAL_MACHINE, %s", keyPath);
+        LogKeyDeletion(base::Format(L"  HKEY_LOCAL_MACHINE, %s", keyPath),
+                       ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, keyPath, KEY_WOW64_64KEY, 0));
     }
     return 1;
 }

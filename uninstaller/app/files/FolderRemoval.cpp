@@ -1,6 +1,9 @@
 #include "uninstaller/app/files/FolderRemoval.h"
 
+#include "uninstaller/app/files/FinalPath.h"
+#include "uninstaller/app/files/VerifiedPath.h"
 #include "uninstaller/app/validation/PathRules.h"
+#include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/support/log/Log.h"
 #include "uninstaller/support/system/UserProfiles.h"
 
@@ -8,6 +11,7 @@
 #include <userenv.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -110,15 +114,23 @@ bool IsProtectedSpelling(const std::wstring& comparable) {
     return IsProfileOrItsShellFolder(comparable, comparable.substr(0, comparable.find(L'\\', profiles.size() + 1)));
 }
 
+// Where a protected folder lies: its final path, which tells it on a local volume
+// whatever spelling reached it, and its identity, which alone tells it through a share
+// (\\localhost\C$\...), where the same folder has another final path.
+struct ProtectedIdentity {
+    std::wstring finalPath;
+    BY_HANDLE_FILE_INFORMATION file;
+};
+
 // The folders on disk behind the shell folders, the profiles and their shell folders.
 // A spelling compares names only: a short name (PROGRA~3), \\localhost\C$\..., a junction
 // or a SUBST drive reaches the same folder under another name, and only its identity
 // tells.
-std::vector<BY_HANDLE_FILE_INFORMATION> CollectProtectedIdentities() {
-    std::vector<BY_HANDLE_FILE_INFORMATION> identities;
+std::vector<ProtectedIdentity> CollectProtectedIdentities() {
+    std::vector<ProtectedIdentity> identities;
     const auto add = [&](const std::wstring& path) {
-        BY_HANDLE_FILE_INFORMATION info;
-        if (ReadFileIdentity(path.c_str(), &info)) identities.push_back(info);
+        ProtectedIdentity identity = {FinalPathOfExisting(path.c_str()), {}};
+        if (ReadFileIdentity(path.c_str(), &identity.file)) identities.push_back(identity);
     };
     const auto addProfile = [&](const std::wstring& profile) {
         add(profile);
@@ -143,36 +155,118 @@ std::vector<BY_HANDLE_FILE_INFORMATION> CollectProtectedIdentities() {
     return identities;
 }
 
-bool IsProtectedIdentity(const wchar_t* folder) {
-    static const std::vector<BY_HANDLE_FILE_INFORMATION> identities = CollectProtectedIdentities();
+bool IsThroughShare(const std::wstring& finalPath) { return finalPath.rfind(L"\\\\", 0) == 0; }
+
+// Whether the folder whose final path this is has the identity of a protected one.
+bool IsProtectedIdentity(const std::wstring& finalPath) {
+    static const std::vector<ProtectedIdentity> identities = CollectProtectedIdentities();
+    static const bool anyThroughShare = std::any_of(identities.begin(), identities.end(), [](const auto& known) {
+        return known.finalPath.empty() || IsThroughShare(known.finalPath);
+    });
+    if (finalPath.empty()) return false;
+    for (const ProtectedIdentity& known : identities) {
+        if (IsSameComparablePath(finalPath, known.finalPath)) return true;
+    }
+    // The identity asks the volume, which costs the system far more than the final path:
+    // it is read only where the final paths cannot tell.
+    if (!anyThroughShare && !IsThroughShare(finalPath)) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!ReadFileIdentity(folder, &info)) return false;
-    for (const BY_HANDLE_FILE_INFORMATION& known : identities) {
-        if (IsSameIdentity(info, known)) return true;
+    if (!ReadFileIdentity(finalPath.c_str(), &info)) return false;
+    for (const ProtectedIdentity& known : identities) {
+        if (IsSameIdentity(info, known.file)) return true;
     }
     return false;
+}
+
+bool IsProtectedName(const wchar_t* folder) {
+    return folder == nullptr || *folder == 0 || IsRootPath(folder) || IsProtectedSpelling(ComparablePath(folder));
+}
+
+// IsProtectedFolder for a folder known by its final path: a verified one is, and its
+// final path is its long name, so no second look on disk is needed.
+bool IsProtectedFinalPath(const std::wstring& finalPath) {
+    return IsProtectedName(finalPath.c_str()) || IsProtectedIdentity(finalPath);
 }
 
 }  // namespace
 
 bool IsProtectedFolder(const wchar_t* folder) {
-    if (folder == nullptr || *folder == 0 || IsRootPath(folder)) return true;
-    return IsProtectedSpelling(ComparablePath(folder)) || IsProtectedIdentity(folder);
+    if (IsProtectedName(folder)) return true;
+    const std::wstring finalPath = FinalPathOfExisting(folder);
+    return !finalPath.empty() && IsProtectedFinalPath(finalPath);
 }
 
-int RemoveFolderChain(const wchar_t* folder) {
-    if (folder == nullptr) return 0;
-    if (IsProtectedFolder(folder)) {
-        LogPrint(L"  %s (kept)", folder);
-        return 1;
+namespace {
+
+enum class FolderStep { Removed, Missing, Protected, NotVerified, Stays };
+
+// Whether a verified folder is protected. Once verified, that depends on its final
+// path alone (its long name, with no link on the way), so a final path found not to be
+// protected need not be asked about again: the walk up from each folder of a list meets
+// the same parents again and again.
+bool IsProtectedVerifiedFolder(const std::wstring& finalPath) {
+    constexpr size_t kRemembered = 8;
+    thread_local std::vector<std::wstring> unprotected;
+    for (const std::wstring& known : unprotected) {
+        if (IsSameComparablePath(finalPath, known)) return false;
     }
-    ::RemoveDirectoryW(folder);
-    LogPrint(L"  %s", folder);
+    if (IsProtectedFinalPath(finalPath)) return true;
+    if (unprotected.size() == kRemembered) unprotected.erase(unprotected.begin());
+    unprotected.push_back(finalPath);
+    return false;
+}
+
+// One folder of a chain, removed through a verified handle when it is empty and not
+// protected.
+FolderStep RemoveOneFolder(const wchar_t* path, std::wstring* reached) {
+    // By its name first: "C:" names no root to open but the current folder of C.
+    if (IsProtectedName(path)) return FolderStep::Protected;
+    VerifiedPath folder;
+    const DWORD code = folder.Open(path, PathKind::Folder, DELETE);
+    if (code == PATH_NOT_VERIFIED) *reached = folder.FinalPath();
+    if (code == PATH_NOT_VERIFIED) return FolderStep::NotVerified;
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return FolderStep::Missing;
+    if (code != ERROR_SUCCESS) return FolderStep::Stays;
+    if (IsProtectedVerifiedFolder(folder.FinalPath())) return FolderStep::Protected;
+    return folder.Delete() == ERROR_SUCCESS ? FolderStep::Removed : FolderStep::Stays;
+}
+
+}  // namespace
+
+int RemoveFolderChain(const wchar_t* folder, const wchar_t* next) {
+    if (folder == nullptr) return 0;
+    std::wstring reached;
+    const FolderStep first = RemoveOneFolder(folder, &reached);
+    LogPrint(first == FolderStep::Protected ? L"  %s (kept)" : L"  %s", folder);
+    if (first == FolderStep::NotVerified) LogNotVerified(reached);
+    // A folder that stays keeps its parents.
+    if (first != FolderStep::Removed && first != FolderStep::Missing) return 1;
+    // A parent that also holds the next folder cannot be empty before that is gone, and
+    // the walk from there comes this way again: a list of many folders in one parent would
+    // try the parent once a folder. Asked once, whether it is there at all.
+    const std::wstring nextFolder = next != nullptr ? ComparablePath(next) : std::wstring();
+    int nextIsThere = -1;
     std::wstring path(folder);
     for (size_t cut = path.rfind(L'\\'); cut != std::wstring::npos && cut > 0; cut = path.rfind(L'\\')) {
         path.resize(cut);
-        if (IsProtectedFolder(path.c_str()) || !::RemoveDirectoryW(path.c_str())) break;
+        if (!nextFolder.empty() && IsFinalPathInside(nextFolder, ComparablePath(path.c_str()))) {
+            if (nextIsThere < 0) nextIsThere = ::GetFileAttributesW(nextFolder.c_str()) != INVALID_FILE_ATTRIBUTES;
+            if (nextIsThere) break;
+        }
+        const FolderStep step = RemoveOneFolder(path.c_str(), &reached);
+        if (step == FolderStep::NotVerified) {
+            LogPrint(L"  %s (kept)", path);
+            LogNotVerified(reached);
+        }
+        if (step != FolderStep::Removed) break;
         LogPrint(L"  %s", path);
     }
     return 1;
+}
+
+void RemoveFolderList(const std::vector<std::wstring>& folders, DWORD pauseMs) {
+    for (size_t i = 0; i < folders.size(); ++i) {
+        RemoveFolderChain(folders[i].c_str(), i + 1 < folders.size() ? folders[i + 1].c_str() : nullptr);
+        StepPause(pauseMs);
+    }
 }

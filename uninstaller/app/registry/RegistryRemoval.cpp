@@ -1,7 +1,9 @@
 #include "uninstaller/app/registry/RegistryRemoval.h"
 
+#include "base/Format.h"
 #include "base/Handle.h"
 #include "uninstaller/app/files/FinalPath.h"
+#include "uninstaller/app/files/VerifiedPath.h"
 #include "uninstaller/app/registry/UserHives.h"
 #include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/app/worker/StepPauses.h"
@@ -18,6 +20,14 @@ namespace {
 
 constexpr DWORD kPauseMs = 50;
 constexpr DWORD kShortcutValueBytes = 520;
+constexpr wchar_t kClassesKey[] = L"Software\\Classes\\";
+
+RecordKeyOpenCall g_openRecordKey = nullptr;
+
+LONG OpenRecordKey(HKEY root, const wchar_t* path, HKEY* key) {
+    return (g_openRecordKey != nullptr ? g_openRecordKey : ::RegOpenKeyExW)(root, path, 0, KEY_READ | KEY_WOW64_64KEY,
+                                                                             key);
+}
 
 bool KeyExists(HKEY root, const wchar_t* path) {
     HKEY opened = nullptr;
@@ -46,39 +56,19 @@ bool EndsWithLnk(const wchar_t* path) {
 enum class ShortcutDeletion { Deleted, Outside, Failed };
 
 // Deletes the shortcut file, a read-only one too, and when `folder` (a final path) is
-// given only where the file really lies inside it. The file is opened first and deleted
-// through that handle, so that a junction or link changed between the check and the
-// deletion cannot point it elsewhere.
-ShortcutDeletion DeleteShortcutFile(const wchar_t* path, const std::wstring* folder, DWORD* error) {
-    base::UniqueHandle file(::CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    FILE_BASIC_INFO basic = {};
-    if (!file || !::GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof(basic))) {
-        *error = ::GetLastError();
-        return ShortcutDeletion::Failed;
-    }
-    if (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        *error = ERROR_ACCESS_DENIED;  // as DeleteFile says of a folder
-        return ShortcutDeletion::Failed;
-    }
-    if (folder != nullptr && !IsFinalPathInside(FinalPathOf(file.Get()), *folder)) return ShortcutDeletion::Outside;
-    // Windows refuses to delete a read-only file.
-    const DWORD attributes = basic.FileAttributes;
-    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (readOnly) {
-        const DWORD rest = attributes & ~FILE_ATTRIBUTE_READONLY;
-        basic.FileAttributes = rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL;
-        ::SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof(basic));
-    }
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    if (::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof(disposition)))
-        return ShortcutDeletion::Deleted;
-    *error = ::GetLastError();
-    if (readOnly) {
-        basic.FileAttributes = attributes;
-        ::SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof(basic));
-    }
+// given only where the file really lies inside it. The file is verified and deleted
+// through one handle, so that no link on the way, nor one changed meanwhile, can point
+// it elsewhere.
+ShortcutDeletion DeleteShortcutFile(const wchar_t* path, const std::wstring* folder, DWORD* error,
+                                    std::wstring* reached) {
+    VerifiedPath file;
+    *error = file.Open(path, PathKind::File, DELETE | FILE_WRITE_ATTRIBUTES);
+    if (*error == PATH_NOT_VERIFIED) *reached = file.FinalPath();
+    if (*error != ERROR_SUCCESS) return ShortcutDeletion::Failed;
+    if (folder != nullptr && !IsFinalPathInside(file.FinalPath(), *folder)) return ShortcutDeletion::Outside;
+    *error = file.Delete();
+    if (*error == ERROR_SUCCESS) return ShortcutDeletion::Deleted;
+    file.RestoreAttributes();
     return ShortcutDeletion::Failed;
 }
 
@@ -99,7 +89,8 @@ void DeleteRecordedShortcut(HKEY key, const wchar_t* within) {
     }
     const std::wstring folder = within != nullptr ? FinalPathOfExisting(within) : std::wstring();
     DWORD error = ERROR_SUCCESS;
-    switch (DeleteShortcutFile(path, within != nullptr ? &folder : nullptr, &error)) {
+    std::wstring reached;
+    switch (DeleteShortcutFile(path, within != nullptr ? &folder : nullptr, &error, &reached)) {
     case ShortcutDeletion::Outside:
         // A user can write anything into the own hive, and this run has an administrator's
         // rights: the user's records reach no file outside the user's profile.
@@ -107,6 +98,7 @@ void DeleteRecordedShortcut(HKEY key, const wchar_t* within) {
         return;
     case ShortcutDeletion::Failed:
         LogPrint(L"  Shortcut not deleted: %s, Error(0x%08x)", path, error);
+        if (error == PATH_NOT_VERIFIED) LogNotVerified(reached);
         return;
     case ShortcutDeletion::Deleted:
         break;
@@ -126,21 +118,42 @@ std::wstring OwnProfileFolder() {
     return CheckListedPath(folder) == PathProblem::None ? std::wstring(folder) : std::wstring();
 }
 
+// HKEY_CLASSES_ROOT shows the machine's classes merged with the current user's own
+// (HKCU\Software\Classes), which the user's programs write without our rights. Read
+// apart, the machine's part may name any shortcut, the user's part only one inside the
+// user's profile, as the user's hive does.
+void DeleteClassesShortcuts(const std::wstring& path, const std::wstring& ownProfile) {
+    std::wstring subtree;
+    if (SplitSubtreeMarker(path.c_str(), &subtree) && subtree.empty()) return;  // the marker alone names no key
+    const std::wstring inClasses = kClassesKey + path;
+    DeleteShortcutFromRegistryKey(HKEY_LOCAL_MACHINE, inClasses.c_str());
+    DeleteShortcutFromRegistryKey(HKEY_CURRENT_USER, inClasses.c_str(), ownProfile.c_str());
+}
+
 }  // namespace
+
+void SetRecordKeyOpenCall(RecordKeyOpenCall call) { g_openRecordKey = call; }
+
+void LogKeyDeletion(const std::wstring& line, LONG result) {
+    if (result == ERROR_SUCCESS)
+        LogPrint(L"%s", line);
+    else
+        LogPrint(L"%s, Error(0x%08x)", line, static_cast<DWORD>(result));
+}
 
 void DeleteShortcutFromRegistryKey(HKEY root, const wchar_t* keyPath, const wchar_t* within) {
     if (keyPath == nullptr || *keyPath == 0) return;
     std::wstring subtree;
     if (!SplitSubtreeMarker(keyPath, &subtree)) {
         HKEY opened = nullptr;
-        if (::RegOpenKeyExW(root, keyPath, 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS) return;
+        if (OpenRecordKey(root, keyPath, &opened) != ERROR_SUCCESS) return;
         base::UniqueRegKey key(opened);
         DeleteRecordedShortcut(key.Get(), within);
         return;
     }
     if (subtree.empty()) return;
     HKEY opened = nullptr;
-    if (::RegOpenKeyExW(root, subtree.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS) return;
+    if (OpenRecordKey(root, subtree.c_str(), &opened) != ERROR_SUCCESS) return;
     base::UniqueRegKey parent(opened);
     for (DWORD index = 0;; ++index) {
         wchar_t name[MAX_PATH];
@@ -162,14 +175,16 @@ void DeleteRegistryKey(HKEY root, const wchar_t* label, const wchar_t* keyPath, 
         return;
     }
     std::wstring subtree;
+    LONG result = ERROR_SUCCESS;
     if (SplitSubtreeMarker(keyPath, &subtree)) {
-        if (subtree.empty() || !KeyExists(root, subtree.c_str())) return;
-        DeleteKeyTree(root, subtree.c_str());
+        if (subtree.empty()) return;
+        result = DeleteKeyTree(root, subtree.c_str());
     } else {
-        if (!KeyExists(root, keyPath)) return;
-        ::RegDeleteKeyExW(root, keyPath, KEY_WOW64_64KEY, 0);
+        result = ::RegDeleteKeyExW(root, keyPath, KEY_WOW64_64KEY, 0);
     }
-    LogPrint(L"  %s %s", label ? label : L"", shownPath ? shownPath : keyPath);
+    // A key that is not there is passed over silently.
+    if (result == ERROR_FILE_NOT_FOUND) return;
+    LogKeyDeletion(base::Format(L"  %s %s", label ? label : L"", shownPath ? shownPath : keyPath), result);
     StepPause(kPauseMs);
 }
 
@@ -239,12 +254,16 @@ int RemoveRegistryEntries(HWND page, UninstallState* state) {
     // write to it: its records also reach no file outside the user's profile.
     const std::wstring ownProfile = OwnProfileFolder();
     ForEachRegistryListValue(state, [&](const RegistryListValue& value) {
-        // A key of HKEY_USERS lies in a user's hive: its records name that user's files.
-        const std::wstring profile = value.root == HKEY_USERS          ? UserProfileOfHiveKey(value.path.c_str())
-                                     : value.root == HKEY_CURRENT_USER ? ownProfile
-                                                                       : std::wstring();
-        const bool usersHive = value.root == HKEY_USERS || value.root == HKEY_CURRENT_USER;
-        DeleteShortcutFromRegistryKey(value.root, value.path.c_str(), usersHive ? profile.c_str() : nullptr);
+        if (value.root == HKEY_CLASSES_ROOT) {
+            DeleteClassesShortcuts(value.path, ownProfile);
+        } else {
+            // A key of HKEY_USERS lies in a user's hive: its records name that user's files.
+            const std::wstring profile = value.root == HKEY_USERS ? UserProfileOfHiveKey(value.path.c_str())
+                                         : value.root == HKEY_CURRENT_USER ? ownProfile
+                                                                           : std::wstring();
+            const bool usersHive = value.root == HKEY_USERS || value.root == HKEY_CURRENT_USER;
+            DeleteShortcutFromRegistryKey(value.root, value.path.c_str(), usersHive ? profile.c_str() : nullptr);
+        }
         DeleteRegistryKey(value.root, value.prefix.c_str(), value.path.c_str());
     });
     return 1;

@@ -4,8 +4,8 @@
 #include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/app/files/FolderRemoval.h"
+#include "uninstaller/app/files/VerifiedPath.h"
 #include "uninstaller/app/validation/PathRules.h"
-#include "uninstaller/app/worker/StepPauses.h"
 #include "uninstaller/support/ini/IniList.h"
 #include "uninstaller/support/ini/IniText.h"
 #include "uninstaller/support/log/Log.h"
@@ -74,9 +74,13 @@ void ClearReadOnly(const wchar_t* path) {
     ::SetFileAttributesW(path, rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL);
 }
 
-void DeleteWritable(const wchar_t* path) {
-    ClearReadOnly(path);
-    ::DeleteFileW(path);
+// Deletes one of our INI files (a read-only one too) through a verified handle, and logs
+// it "  %s", followed by where a link on its way led.
+void DeleteOwnIniFile(const wchar_t* path) {
+    std::wstring reached;
+    const DWORD deleted = DeleteVerifiedFile(path, &reached);
+    LogPrint(L"  %s", path);
+    if (deleted == PATH_NOT_VERIFIED) LogNotVerified(reached);
 }
 
 bool SameContents(const wchar_t* a, const wchar_t* b) {
@@ -100,8 +104,8 @@ bool SameContents(const wchar_t* a, const wchar_t* b) {
 
 // The copies in the fresh folder and the folder itself, after a hand-over that failed.
 void RemoveCopies(const wchar_t* folder, const std::vector<std::wstring>& copies) {
-    for (const std::wstring& copy : copies) DeleteWritable(copy.c_str());
-    ::RemoveDirectoryW(folder);
+    for (const std::wstring& copy : copies) DeleteVerifiedFile(copy.c_str());
+    DeleteVerifiedFolder(folder);
 }
 
 void WaitForFirstStage(const UninstallState* state) {
@@ -132,26 +136,28 @@ void DeleteFirstStageProgram(const UninstallState* state, const std::wstring& ow
         LogPrint(L"  Kept: %s", program);
         return;
     }
-    const ProgramDeletion deletion = DeleteProgramWhenFree(program, PROGRAM_DELETE_WAIT_MS);
+    std::wstring reached;
+    const ProgramDeletion deletion = DeleteProgramWhenFree(program, PROGRAM_DELETE_WAIT_MS, &reached);
     ::Sleep(kRetryMs);
     LogPrint(L"  Delete %s", program);
     if (deletion == ProgramDeletion::AtRestart) LogPrint(L"    --> Delete at restart.");
+    if (deletion == ProgramDeletion::NotVerified) LogNotVerified(reached);
 }
 
 void RemoveListedFolders(const UninstallState* state) {
     for (const wchar_t* keyFormat : {L"PATH_%03d", L"COMMON_%03d"}) {
+        std::vector<std::wstring> folders;
         ForEachIniListValue(
             state->listIniPath, state->sectionNames[0].pathSection, keyFormat, kPathValueChars,
-            [](int, const wchar_t* folder, DWORD length) {
-                if (IniValueFilledBuffer(length, kPathValueChars) || CheckListedPath(folder) != PathProblem::None) {
+            [&](int, const wchar_t* folder, DWORD length) {
+                if (IniValueFilledBuffer(length, kPathValueChars) || CheckListedPath(folder) != PathProblem::None)
                     LogPrint(L"  Kept: %s", folder);
-                    return true;
-                }
-                RemoveFolderChain(folder);
-                StepPause(kFolderPauseMs);
+                else
+                    folders.emplace_back(folder);
                 return true;
             },
             true);
+        RemoveFolderList(folders, kFolderPauseMs);
     }
 }
 
@@ -167,17 +173,29 @@ bool IsSecondStageFolder(const wchar_t* folder) {
            IsSameFile(PathFolder(longFolder).c_str(), temp);
 }
 
-ProgramDeletion DeleteProgramWhenFree(const wchar_t* path, DWORD boundMs) {
-    ClearReadOnly(path);
+ProgramDeletion DeleteProgramWhenFree(const wchar_t* path, DWORD boundMs, std::wstring* reached) {
     // The first stage's process may hold its file for a moment after its mutex is gone.
     const ULONGLONG start = ::GetTickCount64();
     for (;;) {
-        if (::DeleteFileW(path)) return ProgramDeletion::Deleted;
-        const DWORD code = ::GetLastError();
-        if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) return ProgramDeletion::Failed;
-        if (::GetTickCount64() - start > boundMs)
-            return ::MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? ProgramDeletion::AtRestart
-                                                                              : ProgramDeletion::Failed;
+        VerifiedPath program;
+        DWORD code = program.Open(path, PathKind::File, DELETE | FILE_WRITE_ATTRIBUTES);
+        if (code == ERROR_SUCCESS) code = program.Delete();
+        if (code == ERROR_SUCCESS) return ProgramDeletion::Deleted;
+        if (code == PATH_NOT_VERIFIED) {
+            if (reached) *reached = program.FinalPath();
+            return ProgramDeletion::NotVerified;
+        }
+        if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
+            program.RestoreAttributes();
+            return ProgramDeletion::Failed;
+        }
+        if (::GetTickCount64() - start > boundMs) {
+            // Still held: Windows deletes it at its next start, by the name verified now.
+            program.Close();
+            return ScheduleVerifiedPath(path, reached) == ERROR_SUCCESS ? ProgramDeletion::AtRestart
+                                                                       : ProgramDeletion::Failed;
+        }
+        program.Close();
         ::Sleep(kRetryMs);
     }
 }
@@ -268,10 +286,8 @@ bool RelaunchFromTemp(HWND, UninstallState* state) {
             return false;
         }
     }
-    DeleteWritable(state->listIniPath);
-    DeleteWritable(state->uiIniPath);
-    LogPrint(L"  %s", state->listIniPath);
-    LogPrint(L"  %s", state->uiIniPath);
+    DeleteOwnIniFile(state->listIniPath);
+    DeleteOwnIniFile(state->uiIniPath);
     LogPrint(L"  %s %s", copiedProgram, commandLine);
     return true;
 }
@@ -297,17 +313,16 @@ int RunSecondStage(UninstallState* state) {
     WaitForFirstStage(state);
     DeleteFirstStageProgram(state, ownFile);
     RemoveListedFolders(state);
-    DeleteWritable(state->listIniPath);
-    LogPrint(L"  %s", state->listIniPath);
-    DeleteWritable(state->uiIniPath);
-    LogPrint(L"  %s", state->uiIniPath);
+    DeleteOwnIniFile(state->listIniPath);
+    DeleteOwnIniFile(state->uiIniPath);
 
-    ClearReadOnly(ownFile.c_str());
-    ::MoveFileExW(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    LogPrint(L"  %s", ownFile);
     // The folder goes after the file in it.
-    ::MoveFileExW(ownFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    LogPrint(L"  %s", ownFolder);
+    for (const std::wstring& own : {ownFile, ownFolder}) {
+        std::wstring reached;
+        const DWORD scheduled = ScheduleVerifiedPath(own.c_str(), &reached);
+        LogPrint(L"  %s", own);
+        if (scheduled == PATH_NOT_VERIFIED) LogNotVerified(reached);
+    }
 
     if (state->rebootFlag && !(state->runFlags & RUNFLAG_NO_RESTART)) {
         // A planned restart for an installation, not the unplanned shutdown a reason of 0

@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 // The first stage's hand-over: records the program file as [UNINSTALL] EXECFILE in the
 // ListIni, copies the three files into a newly created folder (never one that existed),
 // checks every copy against its source, starts the copy while holding it against
@@ -53,11 +55,13 @@ constexpr DWORD CLASS_NAME_CHARS = 128;
 
 enum class ProgramDeletion {
     Deleted,
-    AtRestart,  // still held when the time ran out: Windows deletes it at the next start
+    AtRestart,    // still held when the time ran out: Windows deletes it at the next start
+    NotVerified,  // reached through a link (VerifiedPath.h): kept
     Failed,
 };
 
-// Deletes the first stage's program file once its ending process lets go of it: tried
-// again every 100 ms while it is in use or denied, for at most `boundMs`. A read-only
-// file loses that attribute first.
-ProgramDeletion DeleteProgramWhenFree(const wchar_t* path, DWORD boundMs);
+// Deletes the first stage's program file through a verified handle once its ending
+// process lets go of it: tried again every 100 ms while it is in use or denied, for at
+// most `boundMs`. A read-only file loses that attribute first. `reached` (may be null)
+// receives where the system went for NotVerified.
+ProgramDeletion DeleteProgramWhenFree(const wchar_t* path, DWORD boundMs, std::wstring* reached = nullptr);

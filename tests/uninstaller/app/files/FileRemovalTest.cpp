@@ -172,6 +172,14 @@ TEST_F(SharedFilesTest, AnotherProductOfTheCompanyKeepsThemInEitherView) {
     }
 }
 
+TEST_F(SharedFilesTest, AProductKeyThatStaysIsLoggedWithItsErrorAndKeepsThem) {
+    CreateKey(HKEY_LOCAL_MACHINE, companyKey_ + L"\\Product\\Settings");
+    DeleteFiles(nullptr, state_.get());
+    EXPECT_TRUE(log_.Contains(L"  HKEY_LOCAL_MACHINE\\" + companyKey_ + L"\\Product, Error(0x00000005)"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, companyKey_));
+    EXPECT_TRUE(FileExistsAt(P(L"shared1.dll")));
+}
+
 TEST_F(SharedFilesTest, AKeyValueWithoutProductKeepsEverything) {
     WriteList(L"[SHARED]\nSHAREDKEY=" + company_ + L"\nFILE_000=" + P(L"shared1.dll") + L"\n");
     DeleteFiles(nullptr, state_.get());
@@ -216,6 +224,14 @@ TEST_F(UninstallEntryTest, TheProductLeavesTheListOfInstalledPrograms) {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key_));
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_TRUE(log_.Contains(L"  HKEY_LOCAL_MACHINE, " + key_));
+}
+
+TEST_F(UninstallEntryTest, AnEntryThatStaysIsLoggedWithItsError) {
+    CreateKey(HKEY_LOCAL_MACHINE, key_ + L"\\Child");
+    BoxRecorder boxes;
+    DeleteUninstallEntry(nullptr, state_.get());
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, key_));
+    EXPECT_TRUE(log_.Contains(L"  HKEY_LOCAL_MACHINE, " + key_ + L", Error(0x00000005)"));
 }
 
 TEST_F(UninstallEntryTest, AMissingEntryIsShownWithTheSystemsText) {

@@ -48,6 +48,19 @@ TEST_F(FolderRemovalTest, HighestIndexFirstThenCommonFoldersAndEmptiedParentsGoT
     EXPECT_TRUE(log_.Contains(L"  " + root_.Path(L"Vendor")));
 }
 
+TEST_F(FolderRemovalTest, AParentLeftToTheNextListedFolderGoesEvenWhenThatIsMissing) {
+    // Vendor holds the next folder's place, but not the folder: its walk never reaches
+    // Vendor, so the walk from Product\bin must go on there.
+    MakeFolders({L"Vendor", L"Vendor\\Product", L"Vendor\\Product\\bin", L"Other"});
+    WriteIniFile(state_->listIniPath, L"[PATH]\nPATH_000=" + root_.Path(L"Vendor\\Gone\\data") + L"\nPATH_001=" +
+                                          root_.Path(L"Vendor\\Product\\bin") + L"\nPATH_002=" +
+                                          root_.Path(L"Other") + L"\n");
+    DeleteFolders(nullptr, state_.get());
+    EXPECT_FALSE(FolderExistsAt(root_.Path(L"Vendor")));
+    EXPECT_FALSE(FolderExistsAt(root_.Path(L"Other")));
+    EXPECT_TRUE(FolderExistsAt(root_.Path()));
+}
+
 TEST_F(FolderRemovalTest, AFolderThatStillHoldsFilesStaysWithItsParents) {
     MakeFolders({L"Vendor", L"Vendor\\Product"});
     WriteTextFile(root_.Path(L"Vendor\\Product\\user.dat"), "data");

@@ -5,6 +5,8 @@
 #include "AppTestSupport.h"
 #include "TestFolder.h"
 #include "base/Text.h"
+#include "uninstaller/app/files/FinalPath.h"
+#include "uninstaller/app/files/VerifiedPath.h"
 
 #include <gtest/gtest.h>
 
@@ -61,43 +63,54 @@ TEST_F(ListedFiles, KeepsTheProgramsOwnFilesUnderAnyNameAndDeletesTheRest) {
     EXPECT_TRUE(FileExistsAt(folder_.Path(L"Uninst.ini")));
 }
 
-// Answers as Windows does for a file that a running program maps, or one whose ACL
-// refuses us; the file stays on disk, as it would there.
+// Answers as Windows does for a file that a running program maps, one held open without
+// delete sharing, or one whose ACL refuses us; the file stays on disk, as it would there.
 struct FakeFileSystem {
+    DWORD openResult = ERROR_SUCCESS;  // to an open that asks for deletion
     DWORD deleteResult = ERROR_SUCCESS;
-    DWORD openResult = ERROR_SUCCESS;
     DWORD renameResult = ERROR_SUCCESS;
-    std::vector<std::wstring> renames;    // "from|to"
+    DWORD scheduleResult = ERROR_SUCCESS;
+    std::vector<std::wstring> renames;    // the new names asked for
     std::vector<std::wstring> scheduled;  // deleted at the next start
 };
 FakeFileSystem* fake = nullptr;
 
-DWORD FakeDelete(const wchar_t*) { return fake->deleteResult; }
-DWORD FakeOpenForDelete(const wchar_t*) { return fake->openResult; }
-DWORD FakeRename(const wchar_t* from, const wchar_t* to) {
-    fake->renames.push_back(std::wstring(from) + L"|" + to);
-    return fake->renameResult;
+DWORD FakeOpen(const wchar_t* path, DWORD access, DWORD flags, HANDLE* file) {
+    if ((access & DELETE) && fake->openResult != ERROR_SUCCESS) return fake->openResult;
+    *file = ::CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                          flags, nullptr);
+    return *file != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : ::GetLastError();
+}
+DWORD FakeSetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS type, void* info, DWORD size) {
+    if (type == FileDispositionInfo) return fake->deleteResult;
+    if (type == FileRenameInfo) {
+        const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
+        fake->renames.push_back(WithoutLongPathPrefix(
+            std::wstring(rename->FileName, rename->FileNameLength / sizeof(wchar_t))));
+        return fake->renameResult;
+    }
+    return ::SetFileInformationByHandle(file, type, info, size) ? ERROR_SUCCESS : ::GetLastError();
 }
 DWORD FakeDeleteAtRestart(const wchar_t* path) {
-    fake->scheduled.emplace_back(path);
-    return ERROR_SUCCESS;
+    if (fake->scheduleResult == ERROR_SUCCESS) fake->scheduled.push_back(WithoutLongPathPrefix(path));
+    return fake->scheduleResult;
 }
-const ListedFileApi kFakeApi = {FakeDelete, FakeOpenForDelete, FakeRename, FakeDeleteAtRestart};
+const VerifiedPathApi kFakeApi = {FakeOpen, nullptr, FakeSetInformation, FakeDeleteAtRestart};
 
 class ListedFilesInUse : public ListedFiles {
 protected:
     ListedFilesInUse() {
         fake = &fake_;
-        SetListedFileApi(&kFakeApi);
+        SetVerifiedPathApi(&kFakeApi);
     }
     ~ListedFilesInUse() override {
-        SetListedFileApi(nullptr);
+        SetVerifiedPathApi(nullptr);
         fake = nullptr;
     }
-    void Answer(DWORD deleteResult, DWORD openResult, DWORD renameResult) {
+    void Answer(DWORD openResult, DWORD deleteResult, DWORD renameResult) {
         fake_ = FakeFileSystem();
-        fake_.deleteResult = deleteResult;
         fake_.openResult = openResult;
+        fake_.deleteResult = deleteResult;
         fake_.renameResult = renameResult;
     }
     FakeFileSystem fake_;
@@ -107,29 +120,31 @@ TEST_F(ListedFilesInUse, OnlyAFileInUseWaitsForTheRestartUnderANameOfItsOwn) {
     const std::wstring path = folder_.Path(L"product.dll");
     const struct {
         const char* what;
-        DWORD deleteResult;
         DWORD openResult;
+        DWORD deleteResult;
         DWORD renameResult;
         ListedFileResult result;
+        DWORD error;
         bool renamed;
     } cases[] = {
-        // A running program's image: "access denied", but it opens for deletion and renames.
-        {"mapped image", ERROR_ACCESS_DENIED, ERROR_SUCCESS, ERROR_SUCCESS, ListedFileResult::DeleteAtRestart, true},
-        {"image that will not rename", ERROR_ACCESS_DENIED, ERROR_SUCCESS, ERROR_ACCESS_DENIED,
-         ListedFileResult::DeleteAtRestart, false},
-        {"held open", ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION,
-         ListedFileResult::DeleteAtRestart, false},
+        // A running program's image: it opens for deletion, refuses it, and renames.
+        {"mapped image", ERROR_SUCCESS, ERROR_ACCESS_DENIED, ERROR_SUCCESS, ListedFileResult::DeleteAtRestart,
+         ERROR_ACCESS_DENIED, true},
+        {"image that will not rename", ERROR_SUCCESS, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED,
+         ListedFileResult::DeleteAtRestart, ERROR_ACCESS_DENIED, false},
+        {"held open", ERROR_SHARING_VIOLATION, ERROR_SUCCESS, ERROR_SUCCESS, ListedFileResult::DeleteAtRestart,
+         ERROR_SHARING_VIOLATION, false},
         // The ACL refuses us: a failure to report, not a restart.
-        {"refused by its ACL", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED,
-         ListedFileResult::Failed, false},
+        {"refused by its ACL", ERROR_ACCESS_DENIED, ERROR_SUCCESS, ERROR_SUCCESS, ListedFileResult::Failed,
+         ERROR_ACCESS_DENIED, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Answer(c.deleteResult, c.openResult, c.renameResult);
+        Answer(c.openResult, c.deleteResult, c.renameResult);
         DWORD error = 0;
         std::wstring scheduledAs = L"x";
         EXPECT_EQ(c.result, DeleteListedFile(path.c_str(), nullptr, &error, &scheduledAs));
-        EXPECT_EQ(c.deleteResult, error);
+        EXPECT_EQ(c.error, error);
         if (c.result == ListedFileResult::Failed) {
             EXPECT_TRUE(fake_.scheduled.empty());
             continue;
@@ -138,7 +153,7 @@ TEST_F(ListedFilesInUse, OnlyAFileInUseWaitsForTheRestartUnderANameOfItsOwn) {
         if (c.renamed) {
             // Same folder, a name no product uses: the product's file may come back before the restart.
             EXPECT_EQ(0u, scheduledAs.rfind(path + L".", 0)) << base::WideToUtf8(scheduledAs);
-            EXPECT_EQ(path + L"|" + scheduledAs, fake_.renames.front());
+            EXPECT_EQ(scheduledAs, fake_.renames.front());
             EXPECT_EQ(scheduledAs, fake_.scheduled.front());
         } else {
             EXPECT_TRUE(scheduledAs.empty());
@@ -148,8 +163,10 @@ TEST_F(ListedFilesInUse, OnlyAFileInUseWaitsForTheRestartUnderANameOfItsOwn) {
 }
 
 TEST_F(ListedFilesInUse, AReadOnlyFileThatStaysIsReadOnlyStill) {
+    // In use, and not to be left to the restart either: it stays as it was.
     const std::wstring path = folder_.Path(L"readonly.dat");
-    Answer(ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED);
+    Answer(ERROR_SUCCESS, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED);
+    fake_.scheduleResult = ERROR_ACCESS_DENIED;
     DWORD error = 0;
     EXPECT_EQ(ListedFileResult::Failed, DeleteListedFile(path.c_str(), nullptr, &error));
     EXPECT_NE(0u, ::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);

@@ -17,6 +17,24 @@ namespace {
 // No other user in these tests: the per-user pass has its own.
 std::vector<UserProfile> NoUsers() { return {}; }
 
+// The profile folder of the user whose hive HKEY_CURRENT_USER is.
+std::wstring OwnProfile() {
+    wchar_t profile[MAX_PATH] = {};
+    DWORD profileChars = MAX_PATH;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+    const BOOL known = ::GetUserProfileDirectoryW(token, profile, &profileChars);
+    ::CloseHandle(token);
+    return known ? std::wstring(profile) : std::wstring();
+}
+
+// A file of the test's own in the folder of all users, outside every profile.
+std::wstring AllUsersFile(const wchar_t* name) {
+    wchar_t shared[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, shared);
+    return base::Format(L"%s\\%s_%u.lnk", shared, name, ::GetCurrentProcessId());
+}
+
 class RegistryRemovalTest : public ::testing::Test {
 protected:
     RegistryRemovalTest()
@@ -66,9 +84,9 @@ TEST_F(RegistryRemovalTest, SubtreesGoWholePlainKeysOnlyWhenEmptyDecoysStay) {
     EXPECT_TRUE(log_.Contains(L"  HLM " + machine_.Path(L"Product\\*.*")));
     EXPECT_TRUE(log_.Contains(L"  HLM " + machine_.Path(L"Leaf")));
     EXPECT_TRUE(log_.Contains(L"  HCU " + user_.Path(L"Product\\*.*")));
-    // A key that opened is logged whether or not it could go; a value whose prefix is not
+    // A key that opened is logged with the error that kept it; a value whose prefix is not
     // recognised leaves no line.
-    EXPECT_TRUE(log_.Contains(L"  HLM " + machine_.Path(L"Plain")));
+    EXPECT_TRUE(log_.Contains(L"  HLM " + machine_.Path(L"Plain") + L", Error(0x00000005)"));
     EXPECT_EQ(-1, log_.Find(L"  hlm ", true));
 }
 
@@ -128,17 +146,10 @@ TEST_F(RegistryRemovalTest, ARecordedShortcutThatIsReadOnlyGoesOneThatWillNotGoI
 
 TEST_F(RegistryRemovalTest, ShortcutsRecordedInTheOwnHiveGoOnlyFromTheOwnProfile) {
     // The user's own programs write to the own hive without our rights.
-    wchar_t profile[MAX_PATH] = {};
-    DWORD profileChars = MAX_PATH;
-    HANDLE token = nullptr;
-    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
-    const BOOL known = ::GetUserProfileDirectoryW(token, profile, &profileChars);
-    ::CloseHandle(token);
-    ASSERT_TRUE(known);
-    const std::wstring inside = std::wstring(profile) + base::Format(L"\\unapp_own_%u.lnk", ::GetCurrentProcessId());
-    wchar_t shared[MAX_PATH] = {};
-    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, shared)));
-    const std::wstring outside = std::wstring(shared) + base::Format(L"\\unapp_all_%u.lnk", ::GetCurrentProcessId());
+    const std::wstring profile = OwnProfile();
+    ASSERT_FALSE(profile.empty());
+    const std::wstring inside = profile + base::Format(L"\\unapp_own_%u.lnk", ::GetCurrentProcessId());
+    const std::wstring outside = AllUsersFile(L"unapp_all");
     WriteTextFile(inside, "l");
     WriteTextFile(outside, "l");
     user_.Create(L"Mine", inside.c_str());
@@ -156,6 +167,47 @@ TEST_F(RegistryRemovalTest, ShortcutsRecordedInTheOwnHiveGoOnlyFromTheOwnProfile
     EXPECT_TRUE(log_.Contains(L"  Shortcut kept (not inside the user's profile): " + outside));
     EXPECT_FALSE(user_.Exists(L"Mine"));
     EXPECT_FALSE(user_.Exists(L"Theirs"));
+}
+
+// HKEY_CLASSES_ROOT as Windows shows it, which Wine does not: the current user's own
+// classes (HKCU\Software\Classes) merged over the machine's.
+LONG WINAPI OpenMergedClasses(HKEY root, const wchar_t* path, DWORD options, REGSAM access, HKEY* key) {
+    if (root != HKEY_CLASSES_ROOT) return ::RegOpenKeyExW(root, path, options, access, key);
+    const std::wstring inClasses = std::wstring(L"Software\\Classes\\") + path;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, inClasses.c_str(), options, access, key) == ERROR_SUCCESS)
+        return ERROR_SUCCESS;
+    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, inClasses.c_str(), options, access, key);
+}
+
+TEST_F(RegistryRemovalTest, ShortcutsRecordedInTheUsersClassesGoOnlyFromTheUsersProfile) {
+    // The user's programs write the user's classes without our rights; the machine's
+    // classes only an administrator writes.
+    SetRecordKeyOpenCall(OpenMergedClasses);
+    const std::wstring userClass = base::Format(L"UnappUser.Document%u", ::GetCurrentProcessId());
+    const std::wstring machineClass = base::Format(L"UnappMachine.Document%u", ::GetCurrentProcessId());
+    const std::wstring userKey = L"Software\\Classes\\" + userClass;
+    const std::wstring inside = OwnProfile() + base::Format(L"\\unapp_class_%u.lnk", ::GetCurrentProcessId());
+    const std::wstring outside = AllUsersFile(L"unapp_class_decoy");
+    const std::wstring machineShortcut = AllUsersFile(L"unapp_class_machine");
+    for (const std::wstring& file : {inside, outside, machineShortcut}) WriteTextFile(file, "l");
+    CreateKey(HKEY_CURRENT_USER, userKey + L"\\Inside", KEY_WOW64_64KEY, inside.c_str());
+    CreateKey(HKEY_CURRENT_USER, userKey + L"\\Outside", KEY_WOW64_64KEY, outside.c_str());
+    CreateKey(HKEY_CLASSES_ROOT, machineClass, KEY_WOW64_64KEY, machineShortcut.c_str());
+    WriteList(L"REG_000=HCR;" + userClass + L"\\*.*\nREG_001=HCR;" + machineClass + L"\n");
+
+    RemoveRegistryEntries(nullptr, state_.get());
+    SetRecordKeyOpenCall(nullptr);
+    const bool insideGone = !FileExistsAt(inside);
+    const bool outsideKept = FileExistsAt(outside);
+    const bool machineGone = !FileExistsAt(machineShortcut);
+    for (const std::wstring& file : {inside, outside, machineShortcut}) ::DeleteFileW(file.c_str());
+    DeleteTree(HKEY_CURRENT_USER, userKey);
+    DeleteTree(HKEY_CLASSES_ROOT, machineClass);
+
+    EXPECT_TRUE(insideGone);
+    EXPECT_TRUE(outsideKept);
+    EXPECT_TRUE(log_.Contains(L"  Shortcut kept (not inside the user's profile): " + outside));
+    EXPECT_TRUE(machineGone);
 }
 
 TEST_F(RegistryRemovalTest, AControlPanelEntryTriesEachOfItsKeys) {
