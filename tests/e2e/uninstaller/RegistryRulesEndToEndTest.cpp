@@ -337,25 +337,26 @@ TEST(FolderRemoval, AnEmptyShellFolderUnderItsShortNameStaysTheProductsEmptyFold
     RemoveEverything();
 }
 
-// `path` (on the C: drive) under another drive that reaches it: under Wine the drive of
-// the Unix root; the same spelling where there is none.
-std::wstring OnAnotherDrive(const std::wstring& path) {
+// A folder of the test's own on another drive than the Windows folder's: under Wine the
+// drive of the Unix root, outside the prefix (a spelling of a C: folder through it would
+// be another way to the same place, which the removal keeps as it keeps any link); the
+// C: drive where there is none.
+std::wstring FolderOnAnotherDrive(const wchar_t* name) {
     wchar_t prefix[MAX_PATH] = {};
-    if (::GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH) == 0 || prefix[0] != L'/') return path;
-    std::wstring spelled = std::wstring(L"Z:") + prefix + L"\\drive_c" + path.substr(2);
-    std::replace(spelled.begin(), spelled.end(), L'/', L'\\');
-    return spelled;
+    if (::GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH) == 0 || prefix[0] != L'/')
+        return kFailRoot + L"\\" + name;
+    return base::Format(L"Z:\\tmp\\%s-%u", name, ::GetCurrentProcessId());
 }
 
 TEST(FolderRemoval, AUsersProfileOnAnotherDriveStopsTheWalk) {
     // A profile outside the profiles folder, on another drive: only ProfileList tells.
     const std::wstring profileList =
         L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-21-1-2-3-4242";
-    const std::wstring profile = OnAnotherDrive(kFailRoot + L"\\Profiles\\someone");
+    const std::wstring profiles = FolderOnAnotherDrive(L"unapp-profiles");
+    const std::wstring profile = profiles + L"\\someone";
     const std::wstring product = InstallSmallProduct(L"[PATH]\nPATH_000=" + profile + L"\\Vendor\\Gadget\n");
-    ASSERT_TRUE(::CreateDirectoryW((kFailRoot + L"\\Profiles").c_str(), nullptr));
-    for (const wchar_t* tail : {L"", L"\\Vendor", L"\\Vendor\\Gadget"})
-        ASSERT_TRUE(::CreateDirectoryW((profile + tail).c_str(), nullptr)) << base::WideToUtf8(profile + tail);
+    for (const wchar_t* tail : {L"", L"\\someone", L"\\someone\\Vendor", L"\\someone\\Vendor\\Gadget"})
+        ASSERT_TRUE(::CreateDirectoryW((profiles + tail).c_str(), nullptr)) << base::WideToUtf8(profiles + tail);
     CreateKey(HKEY_LOCAL_MACHINE, profileList);
     ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, profileList.c_str(), L"ProfileImagePath",
                                                REG_EXPAND_SZ, profile.c_str(),
@@ -367,6 +368,8 @@ TEST(FolderRemoval, AUsersProfileOnAnotherDriveStopsTheWalk) {
     EXPECT_EQ(0u, code);
     EXPECT_FALSE(FolderExistsAt(profile + L"\\Vendor"));
     EXPECT_TRUE(FolderExistsAt(profile));
+    ::RemoveDirectoryW(profile.c_str());
+    ::RemoveDirectoryW(profiles.c_str());
     RemoveEverything();
 }
 
