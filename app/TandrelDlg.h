@@ -226,7 +226,8 @@ protected:
     bool ShowAllowed = false;
     // 0 undecided, 1 the no-wireless-network text is shown, 2 the adapter controls are.
     int WlanPanelState = 0;
-    // An adapter has been shown in the panel since the last easy-connection switch.
+    // An adapter has been shown in the panel since the last easy-connection switch was
+    // handed over.
     bool AdapterShown = false;
     // Timers 1 and 2 and the state of automatic connection.
     AutoConnectTimers Timers;

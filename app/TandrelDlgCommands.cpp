@@ -114,8 +114,6 @@ bool CTandrelDlg::HandOverUserCommand(int command, int phase, const ChosenDevice
 
 void CTandrelDlg::SwitchEasyConnection(bool apply) {
     if (!Worker || !IsIdle() || ExitBegun || !NothingModalOpen()) return;
-    // Periodic checks pause until an adapter is shown again.
-    AdapterShown = false;
     CAdapterList& list = CAdapterList::GetInstance();
     if (AnyDeviceConnected(list)) {
         if (ShowBox(IDS_CONFIRM_EASYCONNECT, {}, kConfirmation) != IDOK || ExitBegun) return;
@@ -126,7 +124,14 @@ void CTandrelDlg::SwitchEasyConnection(bool apply) {
     const int phase = AnyDeviceConnected(list) ? PHASE_DISCONNECT_CONNECTED
                       : apply                  ? PHASE_EASYCONNECT_APPLY
                                                : PHASE_EASYCONNECT_CANCEL;
-    if (Worker->HandOver(apply ? CMD_EASYCONNECT_APPLY : CMD_EASYCONNECT_CANCEL, phase)) RunProgress({});
+    if (!Worker->HandOver(apply ? CMD_EASYCONNECT_APPLY : CMD_EASYCONNECT_CANCEL, phase)) return;
+    // The periodic checks pause until the switch's own list update shows an adapter
+    // again. Only once the switch is handed over: a switch cancelled at its question, or
+    // refused, brings no such update (the adapters' merge reports only an address or
+    // profile that moved), and the checks, with the automatic connection they feed, would
+    // stay paused for good. The reply is posted, so it comes only after this.
+    AdapterShown = false;
+    RunProgress({});
 }
 
 void CTandrelDlg::OnSearchAgain() {

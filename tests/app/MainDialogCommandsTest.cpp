@@ -446,6 +446,35 @@ TEST_F(MainDialogCommandsTest, ConnectUnderWayWhenTheProgramGoesIsDisconnectedTo
     }
 }
 
+// The periodic checks pause from a switch until the list update shows an adapter again;
+// a switch the user cancels at its question hands nothing over, so no such update comes
+// (a merge of the adapters reports only an address or profile that moved), and the
+// checks must go on as before.
+TEST_F(MainDialogCommandsTest, SwitchCancelledAtItsQuestionLeavesThePeriodicChecksRunning) {
+    AppSettings& settings = AppSettings::GetInstance();
+    OpenWithRows();
+    DoubleClick(L"Printer");
+    settings.isAutoConnectSetting = 1;
+    ASSERT_TRUE(dialog.AdapterShown);
+    const auto checks = [&] {
+        std::lock_guard guard(linesLock);
+        return std::count(debugLines.begin(), debugLines.end(), L"Search Start1\n");
+    };
+    boxes.answer = [](const RecordingMessageBoxApi::Box&) { return IDCANCEL; };
+    for (const UINT button : {ID_EASYCONNECT_APPLY, ID_EASYCONNECT_CANCEL}) {
+        SCOPED_TRACE(button);
+        const size_t boxesBefore = boxes.shown.size();
+        dialog.Send(WM_COMMAND, button);
+        ASSERT_EQ(boxes.shown.size(), boxesBefore + 1) << "the switch asked nothing";
+        const auto before = checks();
+        dialog.Send(WM_TIMER, AutoConnectTimers::kPeriodicTimer);
+        // Until the check has ended too: the next switch acts only while the worker is idle.
+        EXPECT_TRUE(PumpUntil([&] { return checks() > before && dialog.Worker->PendingCommand.load() == 0; }, 5000))
+            << "the periodic check paused";
+    }
+    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice"), 0u);
+}
+
 TEST_F(MainDialogCommandsTest, NoAutomaticPassWhileTheListsMenuIsOpen) {
     AppSettings& settings = AppSettings::GetInstance();
     OpenWithRows();
