@@ -273,11 +273,15 @@ bool CTandrelDlg::IsNonAutoConnect(const std::wstring& productName) const {
 
 // No confirmation and no change to the list: the device is connected as the row showed
 // it a moment ago, by identity, so a row that moved meanwhile connects nothing else.
+// The pass ends after the row it was connecting once an exit has begun or Windows asks
+// to end the session (its query may come inside this row's progress window): no connect
+// starts and no progress window opens then. The timers put the rest of the pass off, to
+// run should the exit or the session end be called off.
 bool CTandrelDlg::Connect(const ChosenDevice& device) {
-    if (!Worker || ExitBegun) return false;
+    if (!Worker || ExitBegun || ShutdownPending) return false;
     if (!Worker->HandOver(CMD_CONNECT, PHASE_CONNECTING, device.row, &device.identity)) return false;
     RunProgress(device.displayName);
-    return !ExitBegun;
+    return !ExitBegun && !ShutdownPending;
 }
 
 // ---- Boxes and the progress dialog ----

@@ -375,6 +375,39 @@ TEST_F(SessionEndTest, SessionEndCalledOffLetsTheProgramRunOnAsBefore) {
     EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice"), 0u);
 }
 
+// Windows asks to end the session while an automatic pass connects the first of two
+// free devices: the pass connects nothing more and opens no progress window while the
+// session end stands. Called off, the rest of the pass runs.
+TEST_F(SessionEndTest, AutomaticPassUnderWayWhenTheSessionEndIsAskedConnectsNoMore) {
+    WorldSetup slow = PrinterWorld();
+    slow.connectDelayMs = 300;
+    world.Write(slow);
+    AppSettings::GetInstance().isAutoConnectSetting = 1;
+    ASSERT_TRUE(OpenWithWorker(dialog, 2));
+    world.ClearCallLog();
+    constexpr char kCameraConnected[] = "ConnectDevice 192.168.10.21 K1-1 -> 1";
+    bool asked = false;
+    {
+        ThreadTicker ticker([&] {
+            if (asked || dialog.Worker->PendingCommand.load() != CMD_CONNECT) return;
+            for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+                if (::GetWindow(w, GW_OWNER) != dialog.Handle() || !::IsWindowVisible(w)) continue;
+                asked = true;
+                EXPECT_EQ(dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+                return;
+            }
+        });
+        // Timer 1's tick: the pass of the start phase.
+        dialog.Send(WM_TIMER, AutoConnectTimers::kStartTimer);
+    }
+    ASSERT_TRUE(asked) << "no progress window";
+    EXPECT_EQ(Count(world.CallLog(), "ConnectDevice 192.168.10.21 K1-0 -> 1"), 1u) << "the printer, under way";
+    EXPECT_EQ(Count(world.CallLog(), kCameraConnected), 0u) << "connected during the session end";
+
+    dialog.Send(WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(PumpUntil([&] { return Count(world.CallLog(), kCameraConnected) == 1; }));
+}
+
 // The user's exit was asking when Windows began to end the session: the question stays
 // as it was, and when the user agrees no progress window comes; the stop disconnects.
 TEST_F(SessionEndTest, SessionEndDuringTheExitsQuestionShowsNothingMore) {
