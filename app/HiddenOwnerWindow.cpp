@@ -15,7 +15,7 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-HiddenOwnerWindow::HiddenOwnerWindow() {
+HiddenOwnerWindow::HiddenOwnerWindow(const std::wstring& title, HICON icon) {
     const HINSTANCE program = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
@@ -26,7 +26,13 @@ HiddenOwnerWindow::HiddenOwnerWindow() {
     if (!::RegisterClassExW(&windowClass) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
     // A pop-up, not a message-only window: only a real top-level window can own one.
     // Without WS_VISIBLE, and nothing ever shows it.
-    hwnd_ = ::CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, program, nullptr);
+    hwnd_ = ::CreateWindowExW(0, kClassName, title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, program, nullptr);
+    // The window's own icon rather than the class's: the class may have been registered
+    // before, and WM_SETICON is what the shell reads first.
+    if (hwnd_ && icon) {
+        ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
 }
 
 HiddenOwnerWindow::~HiddenOwnerWindow() {
