@@ -13,9 +13,15 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+void SetIcon(HWND window, WPARAM which, HINSTANCE program, UINT iconId, int widthMetric, int heightMetric) {
+    const HANDLE icon = ::LoadImageW(program, MAKEINTRESOURCEW(iconId), IMAGE_ICON, ::GetSystemMetrics(widthMetric),
+                                     ::GetSystemMetrics(heightMetric), LR_SHARED);
+    if (icon) ::SendMessageW(window, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+}
+
 }  // namespace
 
-HiddenOwnerWindow::HiddenOwnerWindow(const std::wstring& title, HICON icon) {
+HiddenOwnerWindow::HiddenOwnerWindow(const std::wstring& title, UINT iconId) {
     const HINSTANCE program = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
@@ -27,12 +33,10 @@ HiddenOwnerWindow::HiddenOwnerWindow(const std::wstring& title, HICON icon) {
     // A pop-up, not a message-only window: only a real top-level window can own one.
     // Without WS_VISIBLE, and nothing ever shows it.
     hwnd_ = ::CreateWindowExW(0, kClassName, title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, program, nullptr);
-    // The window's own icon rather than the class's: the class may have been registered
-    // before, and WM_SETICON is what the shell reads first.
-    if (hwnd_ && icon) {
-        ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-        ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    }
+    if (!hwnd_) return;
+    // Shared icons of the standard sizes: the system frees them.
+    SetIcon(hwnd_, ICON_BIG, program, iconId, SM_CXICON, SM_CYICON);
+    SetIcon(hwnd_, ICON_SMALL, program, iconId, SM_CXSMICON, SM_CYSMICON);
 }
 
 HiddenOwnerWindow::~HiddenOwnerWindow() {

@@ -19,8 +19,8 @@
 class HiddenOwnerWindow {
 public:
     // Null Handle when the window cannot be made; the main window then runs unowned.
-    // `title` and `icon` (a shared icon, not destroyed here) are what Windows shows of it.
-    HiddenOwnerWindow(const std::wstring& title, HICON icon);
+    // `title` and the program's icon resource `iconId` are what Windows shows of it.
+    HiddenOwnerWindow(const std::wstring& title, UINT iconId);
     ~HiddenOwnerWindow();
     HiddenOwnerWindow(const HiddenOwnerWindow&) = delete;
     HiddenOwnerWindow& operator=(const HiddenOwnerWindow&) = delete;
