@@ -17,8 +17,8 @@ public:
     // The product name is on the non-auto-connect list.
     virtual bool IsNonAutoConnect(const std::wstring& productName) const = 0;
     // Connects the device as chosen (no confirmation): hands the command over with its
-    // identity and runs the progress dialog. False when the pass must end here (the exit
-    // has begun, or no command may be handed over now).
+    // identity and runs the progress dialog. False when the pass must end here (an exit
+    // has begun or Windows is ending the session, or no command may be handed over now).
     virtual bool Connect(const ChosenDevice& device) = 0;
 };
 

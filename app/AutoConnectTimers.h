@@ -43,7 +43,7 @@ public:
     virtual bool MayRunPass() const = 0;
     virtual bool FirstSearchDone() const = 0;
     virtual bool AutoConnectSetting() const = 0;
-    // An adapter has been shown since the last easy-connection switch.
+    // An adapter has been shown since the last easy-connection switch was handed over.
     virtual bool IsAdapterShown() const = 0;
     // The adapter list knows at least one unit.
     virtual bool UnitKnown() const = 0;

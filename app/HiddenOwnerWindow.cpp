@@ -13,9 +13,15 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+void SetIcon(HWND window, WPARAM which, HINSTANCE program, UINT iconId, int widthMetric, int heightMetric) {
+    const HANDLE icon = ::LoadImageW(program, MAKEINTRESOURCEW(iconId), IMAGE_ICON, ::GetSystemMetrics(widthMetric),
+                                     ::GetSystemMetrics(heightMetric), LR_SHARED);
+    if (icon) ::SendMessageW(window, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+}
+
 }  // namespace
 
-HiddenOwnerWindow::HiddenOwnerWindow() {
+HiddenOwnerWindow::HiddenOwnerWindow(const std::wstring& title, UINT iconId) {
     const HINSTANCE program = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
@@ -26,7 +32,11 @@ HiddenOwnerWindow::HiddenOwnerWindow() {
     if (!::RegisterClassExW(&windowClass) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
     // A pop-up, not a message-only window: only a real top-level window can own one.
     // Without WS_VISIBLE, and nothing ever shows it.
-    hwnd_ = ::CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, program, nullptr);
+    hwnd_ = ::CreateWindowExW(0, kClassName, title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, program, nullptr);
+    if (!hwnd_) return;
+    // Shared icons of the standard sizes: the system frees them.
+    SetIcon(hwnd_, ICON_BIG, program, iconId, SM_CXICON, SM_CYICON);
+    SetIcon(hwnd_, ICON_SMALL, program, iconId, SM_CXSMICON, SM_CYSMICON);
 }
 
 HiddenOwnerWindow::~HiddenOwnerWindow() {

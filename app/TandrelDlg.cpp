@@ -42,7 +42,7 @@ CTandrelDlg::CTandrelDlg() = default;
 CTandrelDlg::~CTandrelDlg() { StopWorker(); }
 
 INT_PTR CTandrelDlg::Run() {
-    const HiddenOwnerWindow owner;
+    const HiddenOwnerWindow owner(GetApplicationTitle(), IDR_MAINFRAME);
     return DoModal(IDD_TANDREL_DIALOG, owner.Handle());
 }
 

@@ -110,12 +110,13 @@ protected:
     // ---- Exit (TandrelDlgExit.cpp) ----
     // Saves the settings and agrees, at once: no window, no wait.
     bool OnQueryEndSession();
-    // Ending: saves, then disconnects every device and stops the worker. Not ending: the
-    // program runs on.
+    // Ending: saves, then disconnects every device, stops the worker and ends the program
+    // quietly. Not ending: the program runs on.
     void OnEndSession(bool ending);
     // Every way out the user takes (tray Quit, system-menu Exit, a close that does not
-    // hide) begins here; Windows' end of session does not (OnQueryEndSession): marks the exit so later requests are ignored, stops
-    // both timers, and runs the exit once no other modal window of the dialog is open.
+    // hide) begins here, and the end of a session Windows has ended (OnEndSession); its
+    // query does not (OnQueryEndSession). Marks the exit so later requests are ignored,
+    // stops both timers, and runs the exit once no other modal window of the dialog is open.
     void RequestExit();
     // Runs the exit now when nothing stands in its way, else closes what it can and
     // tries again on a timer.
@@ -226,7 +227,8 @@ protected:
     bool ShowAllowed = false;
     // 0 undecided, 1 the no-wireless-network text is shown, 2 the adapter controls are.
     int WlanPanelState = 0;
-    // An adapter has been shown in the panel since the last easy-connection switch.
+    // An adapter has been shown in the panel since the last easy-connection switch was
+    // handed over.
     bool AdapterShown = false;
     // Timers 1 and 2 and the state of automatic connection.
     AutoConnectTimers Timers;
@@ -236,6 +238,9 @@ protected:
     bool ShutdownPending = false;
     // An exit has begun; every later request is ignored, and nothing connects.
     bool ExitBegun = false;
+    // Windows has ended the session (WM_ENDSESSION TRUE): the worker has stopped and the
+    // program ends; the exit's question no longer cancels it.
+    bool SessionEnded = false;
     // The exit, Windows' end of session or the window's destruction has saved the
     // settings.
     bool SettingsSaved = false;

@@ -114,8 +114,6 @@ bool CTandrelDlg::HandOverUserCommand(int command, int phase, const ChosenDevice
 
 void CTandrelDlg::SwitchEasyConnection(bool apply) {
     if (!Worker || !IsIdle() || ExitBegun || !NothingModalOpen()) return;
-    // Periodic checks pause until an adapter is shown again.
-    AdapterShown = false;
     CAdapterList& list = CAdapterList::GetInstance();
     if (AnyDeviceConnected(list)) {
         if (ShowBox(IDS_CONFIRM_EASYCONNECT, {}, kConfirmation) != IDOK || ExitBegun) return;
@@ -126,7 +124,14 @@ void CTandrelDlg::SwitchEasyConnection(bool apply) {
     const int phase = AnyDeviceConnected(list) ? PHASE_DISCONNECT_CONNECTED
                       : apply                  ? PHASE_EASYCONNECT_APPLY
                                                : PHASE_EASYCONNECT_CANCEL;
-    if (Worker->HandOver(apply ? CMD_EASYCONNECT_APPLY : CMD_EASYCONNECT_CANCEL, phase)) RunProgress({});
+    if (!Worker->HandOver(apply ? CMD_EASYCONNECT_APPLY : CMD_EASYCONNECT_CANCEL, phase)) return;
+    // The periodic checks pause until the switch's own list update shows an adapter
+    // again. Only once the switch is handed over: a switch cancelled at its question, or
+    // refused, brings no such update (the adapters' merge reports only an address or
+    // profile that moved), and the checks, with the automatic connection they feed, would
+    // stay paused for good. The reply is posted, so it comes only after this.
+    AdapterShown = false;
+    RunProgress({});
 }
 
 void CTandrelDlg::OnSearchAgain() {
@@ -268,11 +273,15 @@ bool CTandrelDlg::IsNonAutoConnect(const std::wstring& productName) const {
 
 // No confirmation and no change to the list: the device is connected as the row showed
 // it a moment ago, by identity, so a row that moved meanwhile connects nothing else.
+// The pass ends after the row it was connecting once an exit has begun or Windows asks
+// to end the session (its query may come inside this row's progress window): no connect
+// starts and no progress window opens then. The timers put the rest of the pass off, to
+// run should the exit or the session end be called off.
 bool CTandrelDlg::Connect(const ChosenDevice& device) {
-    if (!Worker || ExitBegun) return false;
+    if (!Worker || ExitBegun || ShutdownPending) return false;
     if (!Worker->HandOver(CMD_CONNECT, PHASE_CONNECTING, device.row, &device.identity)) return false;
     RunProgress(device.displayName);
-    return !ExitBegun;
+    return !ExitBegun && !ShutdownPending;
 }
 
 // ---- Boxes and the progress dialog ----

@@ -9,9 +9,10 @@
 // cancels them first, and waits for the progress dialog of a running command, which
 // ends with its command.
 //
-// Windows' end of session is no exit: WM_QUERYENDSESSION saves and agrees at once, and
-// WM_ENDSESSION disconnects and stops the worker; neither shows a window, and the
-// windows open stay as they are, for the session end may be called off.
+// Windows' end of session: WM_QUERYENDSESSION saves and agrees at once, and the windows
+// open stay as they are, for the session end may be called off; WM_ENDSESSION saves,
+// disconnects and stops the worker, and then ends the program as a quiet exit, should
+// the process live on. Neither shows a window.
 #include "app/TandrelDlg.h"
 
 #include "app/ConnectDialog.h"
@@ -98,7 +99,9 @@ void CTandrelDlg::ExitApplication() {
             ShowToUser();
         }
         if (DevicesToDisconnect()) {
-            if (ShowBox(IDS_CONFIRM_EXIT, {}, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
+            // Once Windows has ended the session the question no longer decides: the
+            // session end closes it, and the exit goes on (OnEndSession).
+            if (ShowBox(IDS_CONFIRM_EXIT, {}, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK && !SessionEnded) {
                 ExitBegun = false;
                 // Windows may have begun ending the session while the box was open: no
                 // automatic connection then, until it is called off (OnEndSession).
@@ -144,7 +147,7 @@ bool CTandrelDlg::OnQueryEndSession() {
 }
 
 // Windows may end the process as soon as this returns: every device is disconnected
-// and the worker has ended by then. The window stays.
+// and the worker has ended by then.
 //
 // This is a sent message: it may arrive inside a wait of this thread's (for DataLock,
 // or the exit's own hand-over), where no command may be handed over, so the stop itself
@@ -153,6 +156,12 @@ bool CTandrelDlg::OnQueryEndSession() {
 // disconnects, a box of the easy-connection switch waiting for the user), and Windows
 // may end the process while it runs; the stop changes no setting. Meanwhile Windows
 // shows the user why the program holds the session end up.
+//
+// The process may also live on: the user may cancel the shutdown on Windows' screen
+// while this runs, and the restart manager, which closes programs for an update, asks
+// each to end itself at this message. Without its worker the program could do nothing
+// any more, so it then ends as a quiet exit: the windows still open are closed, an exit
+// whose question is open goes on, and nothing is asked or shown.
 void CTandrelDlg::OnEndSession(bool ending) {
     if (!ending) {
         // Called off (another program refused): the program runs on as before the query,
@@ -165,11 +174,19 @@ void CTandrelDlg::OnEndSession(bool ending) {
     ShutdownPending = true;
     Timers.Suspend(*this);
     SaveSettingsOnce();
-    if (!Worker) return;
-    std::optional<SessionEndReason> reason;
-    if (DevicesToDisconnect()) reason.emplace(hwnd_, framework::LoadResourceString(IDS_PHASE_EXIT_DISCONNECT));
-    base::DebugOut(L"Terminate!\n");
-    StopWorker();
+    if (Worker) {
+        std::optional<SessionEndReason> reason;
+        if (DevicesToDisconnect()) reason.emplace(hwnd_, framework::LoadResourceString(IDS_PHASE_EXIT_DISCONNECT));
+        base::DebugOut(L"Terminate!\n");
+        StopWorker();
+    }
+    SessionEnded = true;
+    if (ExitBegun) {
+        // Its question, if open, closes and no longer stops it.
+        CloseOwnedWindows();
+    } else {
+        RequestExit();
+    }
 }
 
 bool CTandrelDlg::DevicesToDisconnect() const {

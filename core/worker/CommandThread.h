@@ -207,7 +207,9 @@ public:
     // Apply and cancel take DataLock themselves around their adapter re-reads.
     void SearchServers();
     int CheckDevices();
-    // A row that no longer shows `expected` (when given) is a row that does not map.
+    // With `expected` (the device the user or the automatic connection chose), the device
+    // is found wherever the rows have moved it since; only a device no longer listed is a
+    // row that does not map.
     void ConnectDevice(int row, const DeviceIdentity* expected = nullptr);
     void DisconnectDevice(int row, bool noWait, const DeviceIdentity* expected = nullptr);
     bool PollConnectedDevices(HWND notify, bool changed);

@@ -123,7 +123,7 @@ void CCommandThread::ConnectDevice(int row, const DeviceIdentity* expected) {
     if (!all) return;
     if (copy.device.IsDac()) BeginDacTimer();
     if (massStorage) WaitForWindows(PHASE_WAIT_ARRIVAL);
-    model_.SetRowConnected(row, copy.Identity(), true);
+    model_.SetRowConnected(copy.row, copy.Identity(), true);
 }
 
 void CCommandThread::DisconnectDevice(int row, bool noWait, const DeviceIdentity* expected) {
@@ -135,7 +135,7 @@ void CCommandThread::DisconnectDevice(int row, bool noWait, const DeviceIdentity
     if (!kovrel_.DisconnectDevice(CDeviceServer(copy.unit), copy.device)) return;
     if (copy.device.IsDac()) EndDacTimer();
     if (wait) WaitForWindows(PHASE_WAIT_REMOVAL);
-    model_.SetRowConnected(row, copy.Identity(), false);
+    model_.SetRowConnected(copy.row, copy.Identity(), false);
 }
 
 void CCommandThread::WaitForWindows(int phase) {

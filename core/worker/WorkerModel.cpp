@@ -30,6 +30,25 @@ void ForEachRow(CAdapterList& list, Visit&& visit) {
     }
 }
 
+// The row that shows the device `expected` now: `row` when it still does, else the
+// first row it has moved to; -1 when no row shows it (the device, or its unit, has gone).
+// A command names the device the user chose by its identity beside the row it was chosen
+// at, and a search may move the rows between the hand-over and the command. A unit's
+// no-device row shows no device. The list's lock must be held.
+int FindShowing(CAdapterList& list, int row, const DeviceIdentity& expected) {
+    int found = -1;
+    ForEachRow(list, [&](int r, CLanAdapter&, CDeviceServer& unit, CUsbDevice& device, bool placeholder) {
+        if (placeholder || !Shows(unit, device, expected)) return true;
+        if (r == row) {
+            found = r;
+            return false;
+        }
+        if (found < 0) found = r;
+        return true;
+    });
+    return found;
+}
+
 // The element `ref` names when it is still there, else the first unit equal to it.
 CDeviceServer* FindUnit(CAdapterList& list, const UnitRef& ref) {
     CDeviceServer* equal = nullptr;
@@ -58,9 +77,9 @@ int WorkerModel::RowCount() const {
 bool WorkerModel::CopyRow(int row, const DeviceIdentity* expected, RowCopy& out) const {
     CAdapterList& list = CAdapterList::GetInstance();
     ListLock hold(list.Lock());
+    if (expected) row = FindShowing(list, row, *expected);
     CAdapterList::RowItem info;
     if (!list.GetRow(row, info)) return false;
-    if (expected && !Shows(*info.unit, *info.device, *expected)) return false;
     out.row = row;
     out.unit = info.unit->record;
     out.device = *info.device;
@@ -106,18 +125,7 @@ void WorkerModel::SetRowConnected(int row, const DeviceIdentity& expected, bool 
     int target = -1;
     {
         ListLock hold(list.Lock());
-        // The row the device had when it was copied out, else wherever it moved meanwhile.
-        int moved = -1;
-        ForEachRow(list, [&](int r, CLanAdapter&, CDeviceServer& unit, CUsbDevice& device, bool placeholder) {
-            if (placeholder || !Shows(unit, device, expected)) return true;
-            if (r == row) {
-                target = r;
-                return false;
-            }
-            if (moved < 0) moved = r;
-            return true;
-        });
-        if (target < 0) target = moved;
+        target = FindShowing(list, row, expected);
     }
     // SetRowConnected takes the lock itself (its Wi-Fi tuning runs outside it) and
     // checks again, under that hold, that the row still shows the device.
@@ -131,9 +139,7 @@ void WorkerModel::MarkLost(int row, const DeviceIdentity& expected) {
     CAdapterList& list = CAdapterList::GetInstance();
     ListLock hold(list.Lock());
     CAdapterList::RowItem info;
-    if (list.GetRow(row, info) && info.device != &list.placeholderDevice && Shows(*info.unit, *info.device, expected)) {
-        info.device->SetConnected(0);
-    }
+    if (list.GetRow(FindShowing(list, row, expected), info)) info.device->SetConnected(0);
 }
 
 void WorkerModel::SweepUnits() {

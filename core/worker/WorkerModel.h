@@ -57,8 +57,11 @@ class WorkerModel {
 public:
     int RowCount() const;
 
-    // The row's unit and device with its whole chain. False when the row does not map,
-    // or when `expected` is given and the row no longer shows that unit and device.
+    // The row's unit and device with its whole chain; false when the row does not map.
+    // With `expected`, the device the user chose: the row when it still shows that unit
+    // and device, else the row it has moved to (out.row); false only when no row shows
+    // it any more. A command must not be lost because a search moved the rows after it
+    // was handed over.
     bool CopyRow(int row, const DeviceIdentity* expected, RowCopy& out) const;
 
     // Every row in order, devices without their chains; `connectedOnly` keeps only rows
@@ -69,12 +72,12 @@ public:
     // unit and device.
     void StoreStatuses(std::span<const RowCopy> rows, std::span<const int> statuses);
 
-    // Marks or unmarks the row's device connected (with the adapter's Wi-Fi tuning) when
-    // the row still shows `expected`.
+    // Marks or unmarks the device `expected` connected (with the adapter's Wi-Fi tuning),
+    // at `row` or wherever it has moved; nothing when it is no longer listed.
     void SetRowConnected(int row, const DeviceIdentity& expected, bool connected);
 
-    // Clears `connected` on the row's device and its chain, nothing else, when the row
-    // still shows `expected`.
+    // Clears `connected` on the device `expected` and its chain, nothing else, at `row`
+    // or wherever it has moved; nothing when it is no longer listed.
     void MarkLost(int row, const DeviceIdentity& expected);
 
     // The unit sweep on every adapter.

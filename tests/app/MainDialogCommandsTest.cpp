@@ -368,20 +368,37 @@ TEST_F(MainDialogCommandsTest, QuitClosesAnOpenWindowFirst) {
     EXPECT_EQ(TerminateLines(), 1u);
 }
 
-TEST_F(MainDialogCommandsTest, SessionEndDisconnectsAndStopsTheWorkerButKeepsTheWindow) {
+// Windows ends the session while the About box is open: the devices go and the worker
+// ends at once; the window stands until the box has gone, and then the program ends.
+TEST_F(MainDialogCommandsTest, SessionEndDisconnectsStopsTheWorkerAndEndsTheProgram) {
     OpenWithRows();
     DoubleClick(L"Printer");
     base::UniqueHandle worker = dialog.WorkerThreadCopy();
-    dialog.Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-    EXPECT_TRUE(::IsWindow(dialog.Handle()));
-    EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), WAIT_OBJECT_0);
-    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
-    EXPECT_EQ(TerminateLines(), 1u);
-
-    // The worker is gone: a search is refused, and the window stays usable.
-    dialog.Send(WM_COMMAND, ID_SEARCH_AGAIN, 0);
-    EXPECT_TRUE(dialog.DeviceList.IsEnabled());
-    EXPECT_TRUE(dialog.ToolBar.IsButtonEnabled(ID_SEARCH_AGAIN));
+    const HWND window = dialog.Handle();
+    bool inside = false;
+    {
+        ThreadTicker ticker([&] {
+            if (inside) return;
+            for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+                if (::GetWindow(w, GW_OWNER) != window || !::IsWindowVisible(w)) continue;
+                inside = true;
+                dialog.Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+                EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), WAIT_OBJECT_0);
+                EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+                EXPECT_EQ(TerminateLines(), 1u);
+                // The worker is gone: a search is refused, and the window stays usable.
+                dialog.Send(WM_COMMAND, ID_SEARCH_AGAIN, 0);
+                EXPECT_TRUE(dialog.DeviceList.IsEnabled());
+                EXPECT_TRUE(dialog.ToolBar.IsButtonEnabled(ID_SEARCH_AGAIN));
+                return;
+            }
+        });
+        dialog.Send(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    }
+    ASSERT_TRUE(inside);
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(window); }, 5000));
+    EXPECT_EQ(TerminateLines(), 2u) << "the session end's and the quiet exit's";
+    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice"), 1u);
 }
 
 // A connect still under way when the program goes marks its device only after the
@@ -444,6 +461,35 @@ TEST_F(MainDialogCommandsTest, ConnectUnderWayWhenTheProgramGoesIsDisconnectedTo
         if (::IsWindow(local.Handle())) ::DestroyWindow(local.Handle());
         ClearModel();
     }
+}
+
+// The periodic checks pause from a switch until the list update shows an adapter again;
+// a switch the user cancels at its question hands nothing over, so no such update comes
+// (a merge of the adapters reports only an address or profile that moved), and the
+// checks must go on as before.
+TEST_F(MainDialogCommandsTest, SwitchCancelledAtItsQuestionLeavesThePeriodicChecksRunning) {
+    AppSettings& settings = AppSettings::GetInstance();
+    OpenWithRows();
+    DoubleClick(L"Printer");
+    settings.isAutoConnectSetting = 1;
+    ASSERT_TRUE(dialog.AdapterShown);
+    const auto checks = [&] {
+        std::lock_guard guard(linesLock);
+        return std::count(debugLines.begin(), debugLines.end(), L"Search Start1\n");
+    };
+    boxes.answer = [](const RecordingMessageBoxApi::Box&) { return IDCANCEL; };
+    for (const UINT button : {ID_EASYCONNECT_APPLY, ID_EASYCONNECT_CANCEL}) {
+        SCOPED_TRACE(button);
+        const size_t boxesBefore = boxes.shown.size();
+        dialog.Send(WM_COMMAND, button);
+        ASSERT_EQ(boxes.shown.size(), boxesBefore + 1) << "the switch asked nothing";
+        const auto before = checks();
+        dialog.Send(WM_TIMER, AutoConnectTimers::kPeriodicTimer);
+        // Until the check has ended too: the next switch acts only while the worker is idle.
+        EXPECT_TRUE(PumpUntil([&] { return checks() > before && dialog.Worker->PendingCommand.load() == 0; }, 5000))
+            << "the periodic check paused";
+    }
+    EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice"), 0u);
 }
 
 TEST_F(MainDialogCommandsTest, NoAutomaticPassWhileTheListsMenuIsOpen) {

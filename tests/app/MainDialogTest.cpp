@@ -3,6 +3,8 @@
 #include "app/res/resource.h"
 #include "base/DebugOut.h"
 #include "core/settings/AppSettings.h"
+#include "core/settings/ProgramFile.h"
+#include "framework/Window.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/app/RecordingInstanceApi.h"
@@ -114,6 +116,8 @@ TEST_F(MainDialogTest, RunsOwnedByAWindowOfItsOwnThatIsNeverShown) {
         HWND ownerParent = nullptr;
         HWND ownersOwner = nullptr;
         LONG_PTR ownerStyle = 0;
+        std::wstring ownerTitle;
+        LRESULT ownerIcon = 0;
         bool outlivesTheOwnersClose = false;
     };
     std::optional<Seen> seen;
@@ -131,7 +135,9 @@ TEST_F(MainDialogTest, RunsOwnedByAWindowOfItsOwnThatIsNeverShown) {
                         ::GetWindowThreadProcessId(owner, nullptr),
                         ::GetAncestor(owner, GA_PARENT),
                         ::GetWindow(owner, GW_OWNER),
-                        ::GetWindowLongPtrW(owner, GWL_STYLE)};
+                        ::GetWindowLongPtrW(owner, GWL_STYLE),
+                        framework::Window(owner).Text(),
+                        ::SendMessageW(owner, WM_GETICON, ICON_BIG, 0)};
             // A close sent to every window of the process (as some tools do) reaches the
             // window's own handling, not the owner's destruction of it.
             ::SendMessageW(owner, WM_CLOSE, 0, 0);
@@ -148,6 +154,10 @@ TEST_F(MainDialogTest, RunsOwnedByAWindowOfItsOwnThatIsNeverShown) {
     EXPECT_EQ(seen->ownerParent, ::GetDesktopWindow()) << "a real top-level window, not a message-only one";
     EXPECT_EQ(seen->ownersOwner, nullptr);
     EXPECT_EQ(seen->ownerStyle & (WS_VISIBLE | WS_CHILD), 0);
+    // Windows' screen of the programs that hold up a session end lists the windows
+    // still to answer, each by its title and icon, the owner among them.
+    EXPECT_EQ(seen->ownerTitle, GetApplicationTitle());
+    EXPECT_NE(seen->ownerIcon, 0);
     EXPECT_TRUE(seen->outlivesTheOwnersClose);
     EXPECT_FALSE(ownerShown);
     EXPECT_FALSE(::IsWindow(seen->owner)) << "gone with the run";

@@ -339,19 +339,21 @@ TEST_F(SessionEndTest, QuerySavesAndAgreesAtOnceAndTheEndDisconnectsWithAReason)
     EXPECT_EQ(dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
     EXPECT_EQ(readStored()->nonAutoConnectDeviceName, std::vector<std::wstring>{L"Scanner"});
 
+    const HWND window = dialog.Handle();
     dialog.Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     EXPECT_EQ(::WaitForSingleObject(worker.Get(), 0), WAIT_OBJECT_0);
     EXPECT_EQ(Count(world.CallLog(), kPrinterDisconnected), 1u) << "left connected";
     ASSERT_EQ(reasons.calls.size(), 2u);
     EXPECT_TRUE(reasons.calls[0].create);
-    EXPECT_EQ(reasons.calls[0].window, dialog.Handle());
+    EXPECT_EQ(reasons.calls[0].window, window);
     EXPECT_EQ(reasons.calls[0].reason, L"Disconnecting for exit");
     EXPECT_FALSE(reasons.calls[0].disconnected) << "given after the disconnect";
     EXPECT_FALSE(reasons.calls[1].create);
-    EXPECT_EQ(reasons.calls[1].window, dialog.Handle());
+    EXPECT_EQ(reasons.calls[1].window, window);
     EXPECT_TRUE(reasons.calls[1].disconnected) << "taken back before the disconnect";
 
-    EXPECT_FALSE(::IsWindowVisible(dialog.Handle()));
+    // Then the program ended, showing nothing on its way.
+    EXPECT_FALSE(::IsWindow(window));
     EXPECT_EQ(created.Count(), 0u);
     EXPECT_EQ(boxes.shown.size(), boxesBefore);
 }
@@ -373,6 +375,87 @@ TEST_F(SessionEndTest, SessionEndCalledOffLetsTheProgramRunOnAsBefore) {
     ASSERT_EQ(boxes.shown.size(), before + 1) << "the exit asked nothing";
     EXPECT_TRUE(::IsWindow(dialog.Handle()));
     EXPECT_EQ(Count(world.CallLog(), "DisconnectDevice"), 0u);
+}
+
+// Windows asks to end the session while an automatic pass connects the first of two
+// free devices: the pass connects nothing more and opens no progress window while the
+// session end stands. Called off, the rest of the pass runs.
+TEST_F(SessionEndTest, AutomaticPassUnderWayWhenTheSessionEndIsAskedConnectsNoMore) {
+    WorldSetup slow = PrinterWorld();
+    slow.connectDelayMs = 300;
+    world.Write(slow);
+    AppSettings::GetInstance().isAutoConnectSetting = 1;
+    ASSERT_TRUE(OpenWithWorker(dialog, 2));
+    world.ClearCallLog();
+    constexpr char kCameraConnected[] = "ConnectDevice 192.168.10.21 K1-1 -> 1";
+    bool asked = false;
+    {
+        ThreadTicker ticker([&] {
+            if (asked || dialog.Worker->PendingCommand.load() != CMD_CONNECT) return;
+            for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+                if (::GetWindow(w, GW_OWNER) != dialog.Handle() || !::IsWindowVisible(w)) continue;
+                asked = true;
+                EXPECT_EQ(dialog.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+                return;
+            }
+        });
+        // Timer 1's tick: the pass of the start phase.
+        dialog.Send(WM_TIMER, AutoConnectTimers::kStartTimer);
+    }
+    ASSERT_TRUE(asked) << "no progress window";
+    EXPECT_EQ(Count(world.CallLog(), "ConnectDevice 192.168.10.21 K1-0 -> 1"), 1u) << "the printer, under way";
+    EXPECT_EQ(Count(world.CallLog(), kCameraConnected), 0u) << "connected during the session end";
+
+    dialog.Send(WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(PumpUntil([&] { return Count(world.CallLog(), kCameraConnected) == 1; }));
+}
+
+// The process may live on past WM_ENDSESSION: the user cancels the shutdown on Windows'
+// screen while the program disconnects, or the restart manager, which closes programs
+// for an update, waits for it to end. With its worker stopped the program would run on
+// doing nothing, and an exit the user cancelled would leave it so: it ends, quietly,
+// whatever was open.
+TEST_F(SessionEndTest, ProgramThatOutlivesTheSessionEndEndsQuietly) {
+    struct Case {
+        const char* name;
+        // Sends Windows' two messages to the window in some state of its.
+        void (*endSession)(TestableDlg& window, RecordingMessageBoxApi& boxes);
+    };
+    static const auto windowsEndsTheSession = [](TestableDlg& window) {
+        EXPECT_EQ(window.Send(WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), TRUE);
+        window.Send(WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+    };
+    const Case cases[] = {
+        {"nothing open", [](TestableDlg& window, RecordingMessageBoxApi&) { windowsEndsTheSession(window); }},
+        // The box closes with the session end (answered Cancel here); the exit goes on.
+        {"the exit's question open",
+         [](TestableDlg& window, RecordingMessageBoxApi& boxes) {
+             boxes.answer = [&window](const RecordingMessageBoxApi::Box&) {
+                 windowsEndsTheSession(window);
+                 return IDCANCEL;
+             };
+             window.Send(WM_COMMAND, ID_TRAY_QUIT, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestableDlg local;
+        ASSERT_TRUE(OpenWithWorker(local, 2));
+        local.DeviceList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        NMHDR header{local.DeviceList.Handle(), IDC_MAIN_DEVICE_LIST, static_cast<UINT>(NM_DBLCLK)};
+        local.Send(WM_NOTIFY, IDC_MAIN_DEVICE_LIST, reinterpret_cast<LPARAM>(&header));
+        ASSERT_EQ(Count(world.CallLog(), "ConnectDevice 192.168.10.21 K1-0 -> 1"), 1u);
+        const size_t boxesBefore = boxes.shown.size();
+
+        c.endSession(local, boxes);
+        EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(local.Handle()); }, 5000)) << "runs on without its worker";
+        EXPECT_EQ(Count(world.CallLog(), kPrinterDisconnected), 1u) << "left connected";
+        EXPECT_LE(boxes.shown.size(), boxesBefore + 1) << "a box after the session end";
+        boxes.answer = [](const RecordingMessageBoxApi::Box&) { return IDOK; };
+        if (::IsWindow(local.Handle())) ::DestroyWindow(local.Handle());
+        ClearModel();
+        world.ClearCallLog();
+    }
 }
 
 // The user's exit was asking when Windows began to end the session: the question stays

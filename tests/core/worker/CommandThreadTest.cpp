@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,6 +154,55 @@ TEST_F(WorkerTest, ARowThatNoLongerShowsTheChosenDeviceIsLeftAlone) {
     EXPECT_FALSE(Rows()[0].device.connected);
     EXPECT_EQ(worker_->ThreadPhase.load(), PHASE_NONE);
 }
+
+// The user chose the device at one row; before the worker runs the command a search
+// has moved it to another, and the row it was chosen at shows another device.
+struct MovedRowCase {
+    const char* name;
+    int command;
+    int phase;
+    // What the chosen device's command does, and what no command may do to the device
+    // now at the row it was chosen at.
+    const char* expectedCall;
+    const char* otherDeviceCall;
+};
+
+void PrintTo(const MovedRowCase& c, std::ostream* out) { *out << c.name; }
+
+class MovedRowTest : public WorkerTest, public ::testing::WithParamInterface<MovedRowCase> {};
+
+TEST_P(MovedRowTest, ActsOnTheChosenDeviceWhereverItsRowMoved) {
+    const MovedRowCase& c = GetParam();
+    // Rows: A, B on unit 1, then C on unit 2.
+    WorldSetup world;
+    world.units = {MakeUnit(1, 2), MakeUnit(2, 1)};
+    StartWith(world, 3);
+    if (c.command == CMD_DISCONNECT) Connect(1);
+    const DeviceIdentity chosen = Rows()[1].Identity();
+
+    // A leaves: B is row 0 now, and row 1 shows C.
+    world.units[0].interfaces.erase(world.units[0].interfaces.begin());
+    world_.Write(world);
+    SearchAndWait(2);
+    world_.ClearCallLog();
+    Run(c.command, c.phase, 1, &chosen);
+
+    const std::vector<std::string> calls = world_.CallLog();
+    EXPECT_TRUE(Contains(calls, c.expectedCall)) << "the chosen device was left alone";
+    EXPECT_FALSE(Contains(calls, c.otherDeviceCall)) << "the device now at the chosen row was touched";
+    const std::vector<RowCopy> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].device.connected != 0, c.command == CMD_CONNECT);
+    EXPECT_FALSE(rows[1].device.connected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MovedRowTest,
+    ::testing::Values(MovedRowCase{"Connect", CMD_CONNECT, PHASE_CONNECTING, "ConnectDevice 192.168.10.21 K1-1 -> 1",
+                                   "ConnectDevice 192.168.10.22"},
+                      MovedRowCase{"Disconnect", CMD_DISCONNECT, PHASE_DISCONNECTING,
+                                   "DisconnectDevice 192.168.10.21 K1-1 -> 1", "DisconnectDevice 192.168.10.22"}),
+    [](const ::testing::TestParamInfo<MovedRowCase>& info) { return std::string(info.param.name); });
 
 // ---- the command hand-over ----
 
