@@ -10,7 +10,6 @@
 #include "uninstaller/app/Resource.h"
 
 #include <gtest/gtest.h>
-#include <tlhelp32.h>
 #include <windows.h>
 
 #include <string>
@@ -218,12 +217,8 @@ BOOL CALLBACK AddTopLevelWindow(HWND window, LPARAM parameter) {
 }
 
 void EndEveryUninstaller() {
-    base::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more; more = ::Process32NextW(snapshot.Get(), &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"Uninst.exe") != 0) continue;
-        base::UniqueHandle running(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+    for (DWORD id : UninstallerProcessIds()) {
+        base::UniqueHandle running(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
         if (!running) continue;
         ::TerminateProcess(running.Get(), 1);
         ::WaitForSingleObject(running.Get(), kProcessWaitMs);
