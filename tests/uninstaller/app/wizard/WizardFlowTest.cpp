@@ -465,8 +465,8 @@ private:
 };
 
 // A product whose folders the second stage would remove: its INI files in its folder, an
-// emptied folder, a folder below a link, and a common folder that keeps a user's file;
-// beside it another product's folder.
+// emptied folder, a folder below a link, a common folder that keeps a user's file, and
+// folders no removal touches; beside it another product's folder.
 class WizardSessionEnd : public WizardFlow {
 protected:
     WizardSessionEnd() {
@@ -478,9 +478,13 @@ protected:
         listIni_ = folder_.Path(L"Product\\Unflist.ini");
         uiIni_ = folder_.Path(L"Product\\Uninst.ini");
         WriteIniFile(uiIni_, UiIniText(L"Restart now"));
-        WriteList(base::Format(L"[PATH]\r\nPATH_000=%s\r\nPATH_001=%s\r\nPATH_002=%s\r\nCOMMON_000=%s\r\n",
-                               folder_.Path(L"Product"), folder_.Path(L"Product\\bin"),
-                               folder_.Path(L"Product\\Logs\\Archive"), folder_.Path(L"Common\\Vendor\\Product")));
+        // The temporary folder and a drive root stand for the folders that are never removed.
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        WriteList(base::Format(
+            L"[PATH]\r\nPATH_000=%s\r\nPATH_001=%s\r\nPATH_002=%s\r\nCOMMON_000=%s\r\nCOMMON_001=%s\r\nCOMMON_002=C:\\\r\n",
+            folder_.Path(L"Product"), folder_.Path(L"Product\\bin"), folder_.Path(L"Product\\Logs\\Archive"),
+            folder_.Path(L"Common\\Vendor\\Product"), temp));
     }
     // The restart deletes each folder before the folders above it, and the program and
     // INI files before the folder that holds them.
