@@ -29,7 +29,7 @@ bool DeleteOwnFile(const std::wstring& path) {
         LogPrint(L"    --> Delete at restart.");
         return true;
     }
-    // Gone already: the hand-over deletes the INI files once the second stage runs.
+    // Gone already is as good as deleted.
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
     LogPrint(L"    --> Error: 0x%08x", code);
     if (code == PATH_NOT_VERIFIED) LogNotVerified(otherPath);
