@@ -179,15 +179,18 @@ DWORD RunUninstaller(const std::wstring& program, const wchar_t* arguments, cons
     return WaitForExitCode(StartUninstaller(program, arguments, variables));
 }
 
-bool AnyUninstallerRuns() {
+std::vector<DWORD> UninstallerProcessIds() {
+    std::vector<DWORD> ids;
     base::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more; more = ::Process32NextW(snapshot.Get(), &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"Uninst.exe") == 0) return true;
+        if (_wcsicmp(entry.szExeFile, L"Uninst.exe") == 0) ids.push_back(entry.th32ProcessID);
     }
-    return false;
+    return ids;
 }
+
+bool AnyUninstallerRuns() { return !UninstallerProcessIds().empty(); }
 
 int CountLines(const std::vector<std::wstring>& lines, const std::wstring& line) {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));

@@ -66,6 +66,8 @@ DWORD WaitForExitCode(HANDLE process);
 // Both in one.
 DWORD RunUninstaller(const std::wstring& program, const wchar_t* arguments, const Variables& variables);
 
+// Every running Uninst.exe: the first stage and any second stage.
+std::vector<DWORD> UninstallerProcessIds();
 bool AnyUninstallerRuns();
 int CountLines(const std::vector<std::wstring>& lines, const std::wstring& line);
 // Each of `expected` stands exactly once among the log's lines.

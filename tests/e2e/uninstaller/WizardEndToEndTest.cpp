@@ -1,10 +1,11 @@
 // The uninstaller as a person runs it: Uninst.exe started from the product's folder, its
 // confirmation answered, the wizard watched and its buttons pressed from this process, in
 // the end-to-end tests' prefix. run-e2e.sh runs WizardRun, a restart of the prefix, then
-// WizardAfterRestart.
+// WizardAfterRestart; and each SessionEnd case, a restart, then its SessionEndAfterRestart.
 #include "AppTestSupport.h"
 #include "E2eProduct.h"
 #include "RemoteWindows.h"
+#include "base/Handle.h"
 #include "base/Text.h"
 #include "uninstaller/app/Resource.h"
 
@@ -175,7 +176,147 @@ TEST(WizardRun, RemovesTheProductWithConfirmationProgressAndFinish) {
     EXPECT_EQ(0, CountLines(log, L"[MessageBox] : CHECK_00"));
 }
 
+// ---- Windows ends the session with the finish page open ----
+
+// The temporary folder the uninstaller is given, where a hand-over would put its copies.
+std::wstring TempOf(const std::wstring& root) { return root + L"\\Temp"; }
+
+// A visible finish page of the frame: the plain one, or the one that offers the restart.
+HWND VisibleFinishPage(HWND frame, bool restartPage) {
+    for (HWND page = ::GetWindow(frame, GW_CHILD); page != nullptr; page = ::GetWindow(page, GW_HWNDNEXT)) {
+        if (::IsWindowVisible(page) && ::GetDlgItem(page, IDC_FINISH_TITLE) != nullptr &&
+            (::GetDlgItem(page, IDC_RESTART_NOW) != nullptr) == restartPage)
+            return page;
+    }
+    return nullptr;
+}
+
+// Starts the product's uninstaller with its own temporary folder, says yes and waits for
+// the finish page; the process handle.
+HANDLE RunToTheFinishPage(const std::wstring& product, const std::wstring& root, bool restartPage) {
+    ::CreateDirectoryW(TempOf(root).c_str(), nullptr);
+    HANDLE process = StartUninstaller(product + L"\\Uninst.exe", L"-dlog",
+                                      {{L"TMP", TempOf(root)}, {L"TEMP", TempOf(root)}});
+    if (process == nullptr) return nullptr;
+    const DWORD id = ::GetProcessId(process);
+    EXPECT_EQ(L"Remove UnappE2E Product from this computer?", AnswerMessageBox(id, IDYES));
+    HWND frame = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        frame = FindDialogWith(id, IDC_NEXT);
+        return frame != nullptr && VisibleFinishPage(frame, restartPage) != nullptr;
+    }));
+    return process;
+}
+
+BOOL CALLBACK AddTopLevelWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == search->first) search->second.push_back(window);
+    return TRUE;
+}
+
+void EndEveryUninstaller() {
+    for (DWORD id : UninstallerProcessIds()) {
+        base::UniqueHandle running(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+        if (!running) continue;
+        ::TerminateProcess(running.Get(), 1);
+        ::WaitForSingleObject(running.Get(), kProcessWaitMs);
+    }
+}
+
+// As Windows ends a session: every top-level window of the process (hidden ones too) is
+// asked whether it may end and must agree, then told that it ends, each answer awaited
+// for a bounded time; then the process, and any second stage started meanwhile, ends
+// whatever it was doing.
+void EndTheSession(HANDLE process) {
+    std::pair<DWORD, std::vector<HWND>> search = {::GetProcessId(process), {}};
+    ::EnumWindows(AddTopLevelWindow, reinterpret_cast<LPARAM>(&search));
+    ASSERT_FALSE(search.second.empty());
+    for (HWND window : search.second) {
+        DWORD_PTR answer = 0;
+        EXPECT_NE(0, ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+        EXPECT_NE(0u, answer);
+    }
+    for (HWND window : search.second) {
+        DWORD_PTR answer = 0;
+        ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 5000, &answer);
+    }
+    ::TerminateProcess(process, 1);
+    ::WaitForSingleObject(process, kProcessWaitMs);
+    ::CloseHandle(process);
+    EndEveryUninstaller();
+}
+
+// What the end of the session left: no hand-over began, and the log says what was left
+// to the restart.
+void ExpectLeftToTheRestart(const std::wstring& log) {
+    const std::vector<std::wstring> lines = ReadLogLines(log);
+    EXPECT_EQ(1, CountLines(lines, L"*** Session End Information ***"));
+    EXPECT_EQ(0, CountLines(lines, L"*** Temp Information ***"));
+    EXPECT_EQ(0, CountLines(lines, L"  Uninstall Start!!"));
+}
+
+// Nothing of the uninstaller's own is left in the temporary folder it was given.
+void ExpectNoCopiesIn(const std::wstring& temp) {
+    std::vector<std::string> left;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((temp + L"\\Uninst-*").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(search, &found))
+        left.push_back(base::WideToUtf8(found.cFileName));
+    if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+    EXPECT_EQ(std::vector<std::string>(), left) << base::WideToUtf8(temp);
+}
+
+// Each case is the last of its phase: the phase after the restart looks at what it left.
+TEST(SessionEnd, OnTheRestartPage) {
+    InstallProduct(kWizardUiIni);
+    HANDLE process = RunToTheFinishPage(kProduct, kRoot, true);
+    ASSERT_NE(nullptr, process);
+    EndTheSession(process);
+    ExpectLeftToTheRestart(kLog);
+}
+
+TEST(SessionEnd, OnTheFinishPage) {
+    const std::wstring product = kFailRoot + L"\\Product";
+    InstallSmallProduct(L"FILE_001=" + product + L"\\_Setup64.dll\nFILE_002=" + product + L"\\data\\data.dat\n" +
+                            L"[PATH]\nPATH_000=" + product + L"\nPATH_001=" + product + L"\\data\n",
+                        kWizardUiIni);
+    const std::wstring uninstallString = product + L"\\Uninst.exe";
+    ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, kFailUninstallKey.c_str(), L"UninstallString", REG_SZ,
+                      uninstallString.c_str(), static_cast<DWORD>((uninstallString.size() + 1) * sizeof(wchar_t)));
+    ::CreateDirectoryW((product + L"\\data").c_str(), nullptr);
+    WriteTextFile(product + L"\\data\\data.dat", "product");
+    ::CreateDirectoryW((kFailRoot + L"\\Product2").c_str(), nullptr);
+    WriteTextFile(kFailRoot + L"\\Product2\\readme.txt", "decoy");
+    HANDLE process = RunToTheFinishPage(product, kFailRoot, false);
+    ASSERT_NE(nullptr, process);
+    EndTheSession(process);
+    ExpectLeftToTheRestart(kFailRoot + L"\\uninstall.log");
+}
+
 // ---- After the prefix's restart ----
+
+TEST(SessionEndAfterRestart, OnTheRestartPage) {
+    EXPECT_FALSE(FolderExistsAt(kProduct));
+    EXPECT_FALSE(FileExistsAt(kRoot + L"\\Service\\service.exe"));
+    EXPECT_TRUE(RenamedServiceProgram().empty());
+    for (const std::wstring& gone : {kCommonData, StartMenuFolder(), DesktopLink()})
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(gone.c_str())) << base::WideToUtf8(gone);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    ExpectNoCopiesIn(TempOf(kRoot));
+    ExpectDecoysIntact();
+    RemoveEverything();
+}
+
+TEST(SessionEndAfterRestart, OnTheFinishPage) {
+    EXPECT_FALSE(FolderExistsAt(kFailRoot + L"\\Product"));
+    EXPECT_TRUE(FileExistsAt(kFailRoot + L"\\Product2\\readme.txt"));
+    EXPECT_TRUE(FileExistsAt(kFailRoot + L"\\uninstall.log"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kFailUninstallKey));
+    ExpectNoCopiesIn(TempOf(kFailRoot));
+    RemoveEverything();
+}
 
 TEST(WizardAfterRestart, NothingOfTheProductOrTheUninstallerIsLeft) {
     const std::wstring secondStage = SecondStageProgram();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -203,10 +204,13 @@ enum class FolderStep { Removed, Missing, Protected, NotVerified, Stays };
 // Whether a verified folder is protected. Once verified, that depends on its final
 // path alone (its long name, with no link on the way), so a final path found not to be
 // protected need not be asked about again: the walk up from each folder of a list meets
-// the same parents again and again.
+// the same parents again and again. Kept for the process, not a thread (LongFolderForm
+// in VerifiedPath.cpp says why).
 bool IsProtectedVerifiedFolder(const std::wstring& finalPath) {
     constexpr size_t kRemembered = 8;
-    thread_local std::vector<std::wstring> unprotected;
+    static std::mutex lock;
+    static std::vector<std::wstring> unprotected;
+    const std::lock_guard<std::mutex> hold(lock);
     for (const std::wstring& known : unprotected) {
         if (IsSameComparablePath(finalPath, known)) return false;
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -41,10 +42,14 @@ std::wstring LongForm(const std::wstring& path) {
 // The long form of a folder, ending in a separator. A list names many files in few
 // folders, and asking for a long form reads every folder on the way: the last answer is
 // kept. A stale answer cannot verify a wrong path: it is compared with where the system
-// really went, and a mismatch asks again.
-const std::wstring& LongFolderForm(const std::wstring& folder) {
-    thread_local std::wstring asked;
-    thread_local std::wstring answer;
+// really went, and a mismatch asks again. Kept for the process, not a thread: with this
+// run time a thread_local that has a destructor corrupts the heap when a thread started
+// by CreateThread (the removal worker) ends while another thread allocates.
+std::wstring LongFolderForm(const std::wstring& folder) {
+    static std::mutex lock;
+    static std::wstring asked;
+    static std::wstring answer;
+    const std::lock_guard<std::mutex> hold(lock);
     if (folder != asked) {
         asked = folder;
         answer = LongForm(folder);

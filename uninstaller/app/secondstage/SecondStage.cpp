@@ -144,9 +144,11 @@ void DeleteFirstStageProgram(const UninstallState* state, const std::wstring& ow
     if (deletion == ProgramDeletion::NotVerified) LogNotVerified(reached);
 }
 
-void RemoveListedFolders(const UninstallState* state) {
+}  // namespace
+
+std::vector<std::wstring> ListedFolders(const UninstallState* state) {
+    std::vector<std::wstring> folders;
     for (const wchar_t* keyFormat : {L"PATH_%03d", L"COMMON_%03d"}) {
-        std::vector<std::wstring> folders;
         ForEachIniListValue(
             state->listIniPath, state->sectionNames[0].pathSection, keyFormat, kPathValueChars,
             [&](int, const wchar_t* folder, DWORD length) {
@@ -157,11 +159,9 @@ void RemoveListedFolders(const UninstallState* state) {
                 return true;
             },
             true);
-        RemoveFolderList(folders, kFolderPauseMs);
     }
+    return folders;
 }
-
-}  // namespace
 
 bool IsSecondStageFolder(const wchar_t* folder) {
     wchar_t temp[MAX_PATH] = {};
@@ -312,7 +312,7 @@ int RunSecondStage(UninstallState* state) {
     }
     WaitForFirstStage(state);
     DeleteFirstStageProgram(state, ownFile);
-    RemoveListedFolders(state);
+    RemoveFolderList(ListedFolders(state), kFolderPauseMs);
     DeleteOwnIniFile(state->listIniPath);
     DeleteOwnIniFile(state->uiIniPath);
 

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // The first stage's hand-over: records the program file as [UNINSTALL] EXECFILE in the
 // ListIni, copies the three files into a newly created folder (never one that existed),
@@ -34,6 +35,11 @@ void SetCreateFolderCall(CreateFolderCall call);
 // The "-u" run; returns 1. Its paths point into its own folder. -1 (nothing done) when the
 // program does not run from a folder that the first stage made for it.
 int RunSecondStage(UninstallState* state);
+
+// The listed folders in the order the second stage removes them: [PATH] "PATH_%03d" from
+// the highest index down to 000, then "COMMON_%03d" likewise. A value that is not a whole
+// full path is logged "  Kept: %s" and left out.
+std::vector<std::wstring> ListedFolders(const UninstallState* state);
 
 // Whether a folder is one that RelaunchFromTemp made: named so, right under the
 // temporary folder. Either may be spelt with short (8.3) names, as %TEMP% often is: the

@@ -3,6 +3,7 @@
 #include "uninstaller/app/Resource.h"
 #include "uninstaller/app/wizard/FrameBanner.h"
 #include "uninstaller/app/wizard/IniFont.h"
+#include "uninstaller/app/wizard/MainWindow.h"
 #include "uninstaller/app/wizard/SessionEndBlock.h"
 #include "uninstaller/app/wizard/WizardLayout.h"
 #include "uninstaller/app/wizard/WizardMessages.h"
@@ -65,6 +66,9 @@ void OnEndSession(HWND frame, UninstallState* state, bool ending) {
         state->cancelled = 1;
         return;
     }
+    // Posting the close is not enough: Windows may end the process before it is handled,
+    // and the hand-over with it.
+    OnSessionEnding(state);
     FreeGraphics(frame);
     ::PostMessageW(MainWindow(frame), WM_CLOSE_ALL, 0, 0);
 }

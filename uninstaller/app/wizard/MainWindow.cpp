@@ -2,6 +2,7 @@
 
 #include "uninstaller/app/Resource.h"
 #include "uninstaller/app/secondstage/SecondStage.h"
+#include "uninstaller/app/secondstage/SecondStageAtRestart.h"
 #include "uninstaller/app/wizard/FrameDialog.h"
 #include "uninstaller/app/wizard/SessionEndBlock.h"
 #include "uninstaller/app/wizard/WizardMessages.h"
@@ -71,6 +72,14 @@ void OnCloseRequest(HWND window, UninstallState* state, bool fromUser) {
     ::DestroyWindow(window);
 }
 
+// A removal that ran to its end hands over what is left, by the second stage or, when the
+// session ends first, at the restart; anything else keeps the program and its INI files,
+// so the removal can be run again.
+bool HandsOver(const UninstallState* state) {
+    const WizardRun& run = CurrentWizardRun();
+    return !state->cancelled && run.phase == RemovalPhase::Done && !run.sessionEnded;
+}
+
 }  // namespace
 
 void SetSecondStageStarter(SecondStageStarter starter) {
@@ -119,12 +128,14 @@ void OnMainWindowDestroy(HWND window, UninstallState* state) {
     state->titleFont = nullptr;
     DestroyWindowIcon(window, ICON_BIG);
     DestroyWindowIcon(window, ICON_SMALL);
+    if (HandsOver(state)) CurrentWizardRun().secondStageStarted = g_secondStageStarter(window, state);
+}
+
+void OnSessionEnding(UninstallState* state) {
+    if (!HandsOver(state)) return;
     WizardRun& run = CurrentWizardRun();
-    // Only a removal that ran to its end hands over; anything else keeps the program
-    // and its INI files, so the removal can be run again.
-    if (!state->cancelled && run.phase == RemovalPhase::Done) {
-        run.secondStageStarted = g_secondStageStarter(window, state);
-    }
+    run.sessionEnded = true;
+    run.leftToRestart = LeaveSecondStageToRestart(state);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -156,6 +167,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_QUERYENDSESSION:
         if (SessionEndRefused()) return FALSE;
         return ::DefWindowProcW(window, message, wParam, lParam);
+    case WM_ENDSESSION:
+        // The frame, when it is there, closes the wizard; this window may be told first,
+        // or alone once the frame has gone on the way to the hand-over.
+        if (wParam) OnSessionEnding(state);
+        return 0;
     case WM_CLOSE:
         OnCloseRequest(window, state, true);
         return 0;

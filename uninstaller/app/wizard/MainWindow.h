@@ -26,9 +26,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // 0 declined.
 int InitMainWindow(HWND window, UninstallState* state);
 
-// Deletes the wizard's fonts and, unless the run was cancelled or removed nothing,
-// starts the second stage.
+// Deletes the wizard's fonts and, unless the run was cancelled or removed nothing or the
+// session's end has dealt with what is left (OnSessionEnding), starts the second stage.
 void OnMainWindowDestroy(HWND window, UninstallState* state);
+
+// Windows ends the session (WM_ENDSESSION with wParam TRUE to the main window or the
+// frame, both top-level). The process may end as soon as the answer returns, so after a
+// removal that would hand over, what the second stage removes is dealt with now
+// (SecondStageAtRestart.h) and the hand-over does not follow. Once a run, in whichever
+// window is told first; nothing before or during the removal, or after a cancel.
+void OnSessionEnding(UninstallState* state);
 
 // How the second stage is started: RelaunchFromTemp. Tests that run the wizard inside
 // their own process replace it, since the hand-over copies and starts the running

@@ -2,7 +2,8 @@
 // middle of a step (a service or driver half-removed) and no second stage would follow.
 // While it runs, the wizard's top-level windows (the main window and the frame) answer
 // WM_QUERYENDSESSION with FALSE, and each gives the user the reason; the reasons go when
-// the worker ends. Before the removal and after it, a session end runs as before.
+// the worker ends. Before the removal a session end declines it; after it, the second
+// stage's work is left to the restart (OnSessionEnding, MainWindow.h).
 #pragma once
 
 #include "uninstaller/support/UninstallRecords.h"

@@ -20,6 +20,6 @@ int WizardExitCode(const WizardRun& run) {
     case RemovalPhase::Failed: return FirstStageExitCode(run.outcome, false);
     case RemovalPhase::Done: break;
     }
-    const int code = FirstStageExitCode(RemovalOutcome::Removed, run.secondStageStarted);
+    const int code = FirstStageExitCode(RemovalOutcome::Removed, run.secondStageStarted || run.leftToRestart);
     return code == EXIT_REMOVED && run.restartLater ? EXIT_RESTART_DUE : code;
 }

@@ -16,6 +16,8 @@ struct WizardRun {
     RemovalOutcome outcome;   // when the phase is Done or Failed
     bool declined;            // the user declined, or closed the wizard before the removal
     bool secondStageStarted;  // the hand-over to the second stage started it
+    bool sessionEnded;        // Windows ended the session after the removal: no hand-over follows
+    bool leftToRestart;       // ... and what the second stage removes went or was left to the restart
     bool restartLater;        // the user chose to restart later although a restart is due
 };
 
@@ -23,6 +25,6 @@ WizardRun& CurrentWizardRun();
 void ResetWizardRun();
 
 // 3 declined; 4 nothing removed (refused, or the wizard could not be made); 5 failed
-// part-way or the second stage did not start; 2 removed with a restart left to the user;
-// else 0.
+// part-way, or neither the second stage started nor the session's end left its work to
+// the restart; 2 removed with a restart left to the user; else 0.
 int WizardExitCode(const WizardRun& run);

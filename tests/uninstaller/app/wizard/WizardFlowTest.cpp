@@ -8,7 +8,10 @@
 #include "base/Format.h"
 #include "base/Text.h"
 #include "uninstaller/app/Resource.h"
+#include "uninstaller/app/files/FinalPath.h"
+#include "uninstaller/app/files/VerifiedPath.h"
 #include "uninstaller/app/startup/ExitCodes.h"
+#include "uninstaller/app/validation/PathRules.h"
 #include "uninstaller/app/wizard/SessionEndBlock.h"
 #include "uninstaller/app/wizard/WizardMessages.h"
 #include "uninstaller/app/worker/RemovalWorker.h"
@@ -420,27 +423,150 @@ TEST_F(WizardFlow, SessionEndIsRefusedWithAReasonOnlyWhileTheRemovalRuns) {
     }
 }
 
-TEST_F(WizardFlow, SessionEndAfterTheRemovalClosesTheWizard) {
-    WizardBoxes boxes(AnswerYes);
-    auto state = State(0);
-    WizardRunner run(state->get());
-    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_PAGE; }));
-    HWND frame = run.Frame();
-    ::SendMessageW(frame, WM_ENDSESSION, TRUE, 0);
-    EXPECT_EQ(0, ::GetWindowLongPtrW(frame, GWLP_USERDATA));
-    ASSERT_TRUE(run.WaitForEnd());
-    EXPECT_EQ(EXIT_REMOVED, run.ExitCode());
-    EXPECT_EQ(1, run.SecondStageStarts());
+// What the end of a session leaves to the restart, recorded instead of handed to Windows
+// when the system would be asked, so that the answer can be checked as it returns. The
+// running program (this test) is refused deletion and renaming, as Windows refuses
+// deleting a running image; a folder named "Logs" leads elsewhere, as through a link.
+class RestartRecorder {
+public:
+    RestartRecorder() {
+        std::lock_guard<std::mutex> hold(lock_);
+        scheduled_.clear();
+        program_ = FinalPathOfExisting(ProgramFilePath().c_str());
+        static const VerifiedPathApi api = {nullptr, FinalPathPastTheLink, RefuseTheProgram, Record};
+        SetVerifiedPathApi(&api);
+    }
+    ~RestartRecorder() { SetVerifiedPathApi(nullptr); }
+    std::vector<std::wstring> Scheduled() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return scheduled_;
+    }
+    static const std::wstring& Program() { return program_; }
+
+private:
+    static std::wstring FinalPathPastTheLink(HANDLE file) {
+        const std::wstring path = FinalPathOf(file);
+        const size_t link = path.find(L"\\Logs");
+        return link == std::wstring::npos ? path : L"C:\\Elsewhere" + path.substr(link + 5);
+    }
+    static DWORD RefuseTheProgram(HANDLE file, FILE_INFO_BY_HANDLE_CLASS type, void* info, DWORD size) {
+        if ((type == FileDispositionInfo || type == FileRenameInfo) && IsSameComparablePath(FinalPathOf(file), program_))
+            return ERROR_ACCESS_DENIED;
+        return ::SetFileInformationByHandle(file, type, info, size) ? ERROR_SUCCESS : ::GetLastError();
+    }
+    static DWORD Record(const wchar_t* path) {
+        std::lock_guard<std::mutex> hold(lock_);
+        scheduled_.push_back(WithoutLongPathPrefix(path));
+        return ERROR_SUCCESS;
+    }
+    static inline std::mutex lock_;
+    static inline std::vector<std::wstring> scheduled_;
+    static inline std::wstring program_;
+};
+
+// A product whose folders the second stage would remove: its INI files in its folder, an
+// emptied folder, a folder below a link, a common folder that keeps a user's file, and
+// folders no removal touches; beside it another product's folder.
+class WizardSessionEnd : public WizardFlow {
+protected:
+    WizardSessionEnd() {
+        for (const wchar_t* name : {L"Product", L"Product\\bin", L"Product\\Logs", L"Product\\Logs\\Archive", L"Common",
+                                    L"Common\\Vendor", L"Common\\Vendor\\Product", L"Product2"})
+            ::CreateDirectoryW(folder_.Path(name).c_str(), nullptr);
+        folder_.WriteFile(L"Common\\Vendor\\Product\\user.cfg", "the user's");
+        folder_.WriteFile(L"Product2\\readme.txt", "another product's");
+        listIni_ = folder_.Path(L"Product\\Unflist.ini");
+        uiIni_ = folder_.Path(L"Product\\Uninst.ini");
+        WriteIniFile(uiIni_, UiIniText(L"Restart now"));
+        // The temporary folder and a drive root stand for the folders that are never removed.
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        WriteList(base::Format(
+            L"[PATH]\r\nPATH_000=%s\r\nPATH_001=%s\r\nPATH_002=%s\r\nCOMMON_000=%s\r\nCOMMON_001=%s\r\nCOMMON_002=C:\\\r\n",
+            folder_.Path(L"Product"), folder_.Path(L"Product\\bin"), folder_.Path(L"Product\\Logs\\Archive"),
+            folder_.Path(L"Common\\Vendor\\Product"), temp));
+    }
+    // The restart deletes each folder before the folders above it, and the program and
+    // INI files before the folder that holds them.
+    std::vector<std::wstring> ExpectedSchedule() const {
+        std::vector<std::wstring> expected = {RestartRecorder::Program()};
+        for (const wchar_t* folder : {L"Common\\Vendor\\Product", L"Common\\Vendor", L"Product", L"Common", L""}) {
+            const std::wstring path = *folder ? folder_.Path(folder) : folder_.Path();
+            expected.push_back(FinalPathOfExisting(path.c_str()));
+        }
+        return expected;
+    }
+    RestartRecorder recorder_;
+};
+
+std::vector<std::string> Utf8(const std::vector<std::wstring>& paths) {
+    std::vector<std::string> converted;
+    for (const std::wstring& path : paths) converted.push_back(base::WideToUtf8(path));
+    return converted;
 }
 
-TEST_F(WizardFlow, CancelledSessionEndLeavesTheRestartChoiceToTheUser) {
+struct SessionEndCase {
+    const char* name;
+    bool mainWindowFirst;
+    int rebootFlag;
+    int page;
+};
+
+class WizardSessionEndAfterTheRemoval : public WizardSessionEnd, public testing::WithParamInterface<SessionEndCase> {};
+
+TEST_P(WizardSessionEndAfterTheRemoval, LeavesTheSecondStagesWorkToTheRestartBeforeTheAnswerReturns) {
+    const SessionEndCase& c = GetParam();
+    WizardBoxes boxes(AnswerYes);
+    auto state = State(0, c.rebootFlag);
+    WizardRunner run(state->get());
+    ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == c.page; }));
+    ASSERT_FALSE(FolderExistsAt(folder_.Path(L"Product\\bin"))) << "the removal took the emptied folder";
+    HWND main = run.MainWindow();
+    HWND frame = run.Frame();
+    HWND first = c.mainWindowFirst ? main : frame;
+    HWND second = c.mainWindowFirst ? frame : main;
+    EXPECT_NE(FALSE, ::SendMessageW(first, WM_QUERYENDSESSION, 0, 0));
+    EXPECT_NE(FALSE, ::SendMessageW(second, WM_QUERYENDSESSION, 0, 0));
+    EXPECT_TRUE(recorder_.Scheduled().empty());
+
+    // Windows may end the process as soon as the answer returns.
+    ::SendMessageW(first, WM_ENDSESSION, TRUE, 0);
+    const std::vector<std::wstring> expected = ExpectedSchedule();
+    EXPECT_EQ(Utf8(expected), Utf8(recorder_.Scheduled()));
+    EXPECT_FALSE(FileExistsAt(listIni_));
+    EXPECT_FALSE(FileExistsAt(uiIni_));
+    EXPECT_TRUE(FileExistsAt(folder_.Path(L"Product2\\readme.txt")));
+    EXPECT_TRUE(FileExistsAt(folder_.Path(L"Common\\Vendor\\Product\\user.cfg")));
+    EXPECT_GE(log_.Find(L"  " + folder_.Path(L"Product\\Logs\\Archive") + L" (kept)"), 0);
+
+    // Once a run, and the hand-over does not follow.
+    ::SendMessageW(second, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(Utf8(expected), Utf8(recorder_.Scheduled()));
+    ASSERT_TRUE(run.WaitForEnd());
+    EXPECT_EQ(0, run.SecondStageStarts());
+    EXPECT_EQ(EXIT_REMOVED, run.ExitCode());
+    EXPECT_EQ(Utf8(expected), Utf8(recorder_.Scheduled()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WizardSessionEndAfterTheRemoval,
+    testing::Values(SessionEndCase{"FrameFirstOnTheFinishPage", false, 0, IDD_FINISH_PAGE},
+                    SessionEndCase{"MainWindowFirstOnTheFinishPage", true, 0, IDD_FINISH_PAGE},
+                    SessionEndCase{"MainWindowFirstOnTheRestartPage", true, 1, IDD_FINISH_RESTART_PAGE}),
+    [](const testing::TestParamInfo<SessionEndCase>& info) { return info.param.name; });
+
+TEST_F(WizardSessionEnd, CancelledSessionEndLeavesTheRestartChoiceToTheUser) {
     WizardBoxes boxes(AnswerYes);
     auto state = State(0, 1);
     WizardRunner run(state->get());
     ASSERT_TRUE(WaitUntil([&] { return run.VisiblePage() == IDD_FINISH_RESTART_PAGE; }));
     HWND frame = run.Frame();
+    ::SendMessageW(run.MainWindow(), WM_ENDSESSION, FALSE, 0);
     ::SendMessageW(frame, WM_ENDSESSION, FALSE, 0);
     EXPECT_NE(0, ::GetWindowLongPtrW(frame, GWLP_USERDATA)) << "the pictures stay";
+    EXPECT_TRUE(recorder_.Scheduled().empty());
+    EXPECT_TRUE(FileExistsAt(listIni_));
+    EXPECT_TRUE(FileExistsAt(uiIni_));
     ::SendDlgItemMessageW(run.Page(IDD_FINISH_RESTART_PAGE), IDC_RESTART_LATER, BM_CLICK, 0, 0);
     run.Press(IDC_NEXT);
     ASSERT_TRUE(run.WaitForEnd());
