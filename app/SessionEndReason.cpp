@@ -1,28 +1,16 @@
 #include "app/SessionEndReason.h"
 
 #include "base/Seam.h"
+#include "base/ShutdownBlockReason.h"
 
 namespace {
-
-using CreateReasonFunction = BOOL(WINAPI*)(HWND, LPCWSTR);
-using DestroyReasonFunction = BOOL(WINAPI*)(HWND);
-
-template <class Function>
-Function User32Function(const char* name) {
-    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-    return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(user32, name))) : nullptr;
-}
 
 class SystemSessionEndReasonApi final : public SessionEndReasonApi {
 public:
     bool Create(HWND window, const std::wstring& reason) override {
-        static const auto create = User32Function<CreateReasonFunction>("ShutdownBlockReasonCreate");
-        return create && create(window, reason.c_str()) != FALSE;
+        return base::CreateShutdownBlockReason(window, reason.c_str());
     }
-    bool Destroy(HWND window) override {
-        static const auto destroy = User32Function<DestroyReasonFunction>("ShutdownBlockReasonDestroy");
-        return destroy && destroy(window) != FALSE;
-    }
+    bool Destroy(HWND window) override { return base::DestroyShutdownBlockReason(window); }
 };
 
 SessionEndReasonApi& SystemApi() {

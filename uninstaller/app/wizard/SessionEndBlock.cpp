@@ -1,5 +1,6 @@
 #include "uninstaller/app/wizard/SessionEndBlock.h"
 
+#include "base/ShutdownBlockReason.h"
 #include "uninstaller/app/Resource.h"
 #include "uninstaller/app/wizard/WizardRun.h"
 #include "uninstaller/support/ini/IniText.h"
@@ -8,25 +9,9 @@
 
 namespace {
 
-using CreateReasonFunction = BOOL(WINAPI*)(HWND, LPCWSTR);
-using DestroyReasonFunction = BOOL(WINAPI*)(HWND);
+BOOL SystemCreateReason(HWND window, const wchar_t* reason) { return base::CreateShutdownBlockReason(window, reason); }
 
-template <class Function>
-Function User32Function(const char* name) {
-    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-    return user32 != nullptr ? reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(user32, name)))
-                             : nullptr;
-}
-
-BOOL SystemCreateReason(HWND window, const wchar_t* reason) {
-    static const CreateReasonFunction create = User32Function<CreateReasonFunction>("ShutdownBlockReasonCreate");
-    return create != nullptr && create(window, reason);
-}
-
-BOOL SystemDestroyReason(HWND window) {
-    static const DestroyReasonFunction destroy = User32Function<DestroyReasonFunction>("ShutdownBlockReasonDestroy");
-    return destroy != nullptr && destroy(window);
-}
+BOOL SystemDestroyReason(HWND window) { return base::DestroyShutdownBlockReason(window); }
 
 const SessionEndBlockApi kSystemApi = {SystemCreateReason, SystemDestroyReason};
 SessionEndBlockApi g_api = kSystemApi;
