@@ -277,7 +277,8 @@ public:
         ::ResetEvent(release_);
         if (!::CopyFileW(BesideTests(L"unapp_e2e_hold.exe").c_str(), path.c_str(), FALSE)) return;
         std::wstring commandLine = L"\"" + path + L"\"";
-        STARTUPINFOW startup = {sizeof(startup)};
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
         PROCESS_INFORMATION started = {};
         if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                               &started))

@@ -143,8 +143,12 @@ std::wstring Problem(const wchar_t* text) {
 
 void ExpectCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-        if (c.product) EXPECT_EQ(L"accepted", Problem(c.product)) << base::WideToUtf8(c.product);
-        if (c.other) EXPECT_EQ(c.reason, Problem(c.other)) << base::WideToUtf8(c.other);
+        if (c.product) {
+            EXPECT_EQ(L"accepted", Problem(c.product)) << base::WideToUtf8(c.product);
+        }
+        if (c.other) {
+            EXPECT_EQ(c.reason, Problem(c.other)) << base::WideToUtf8(c.other);
+        }
     }
 }
 
@@ -269,8 +273,9 @@ TEST(RegistryListValueRules, AProductsOwnKeysGoWindowsAndEveryProgramsStay) {
         {L"HLM;Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Gadget.exe",
          L"HLM;Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\notepad.exe", kWindows},
     });
-    if (registrations.HasAnotherDrive())
+    if (registrations.HasAnotherDrive()) {
         EXPECT_EQ(kWindows, Problem(L"HCR;CLSID\\" WINDOWS_CLASS L"04}\\*.*"));
+    }
 }
 
 // The run starts in the user's environment, which the user sets: a server path is read
